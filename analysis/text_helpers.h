@@ -1,0 +1,33 @@
+// The two text routines the whole program uses. Case changes touch only the
+// letters A-Z; every other byte, those above 127 included, stays as it is.
+#pragma once
+
+#include <string_view>
+
+#include "shell/bounded_text.h"
+
+namespace parlivo {
+
+inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline bool IsLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+// A copy of the text with A-Z mapped to a-z.
+Text255 LowerAscii(std::string_view text);
+
+// Strips leading and trailing blanks (only code 32) and lower-cases A-Z, in place.
+template <std::size_t N>
+void TrimLower(BoundedText<N>& text) {
+  std::string_view view = text.view();
+  const auto first = view.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    text = std::string_view{};
+    return;
+  }
+  const auto last = view.find_last_not_of(' ');
+  BoundedText<N> trimmed(view.substr(first, last - first + 1));
+  for (std::size_t i = 1; i <= trimmed.size(); ++i) trimmed.SetAt(i, LowerChar(trimmed.At(i)));
+  text = trimmed;
+}
+
+}  // namespace parlivo

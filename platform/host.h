@@ -1,0 +1,156 @@
+// What the program asks of the machine it runs on, in the program's own terms:
+// the drive's listings and files, the message pump, the random generator, the
+// dialogs, the printer and the program's own folder. The Qt and POSIX
+// implementations live beside this header; tests put fakes in their place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace parlivo {
+
+// Result codes of file operations: 0 is success, anything else a failure.
+enum IoCode : int {
+  kIoOk = 0,
+  kIoNotFound = 2,
+  kIoPathNotFound = 3,
+  kIoAccessDenied = 5,
+  kIoInvalid = 13,       // not a regular file, or a name that cannot be mapped
+  kIoReadFault = 100,
+  kIoWriteFault = 101,
+  kIoNoMoreFiles = 18,
+};
+
+// Attribute bits of a directory entry, as the DOS directory search has them.
+enum FileAttr : std::uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+  kAttrAnyFile = 0x3F,
+};
+
+struct DirEntry {
+  std::string name;  // as the drive holds it: no backslash, no control character
+  std::uint8_t attributes = 0;
+};
+
+// The state of one find-first/find-next listing.
+struct SearchRec {
+  std::vector<DirEntry> entries;
+  std::size_t next = 0;
+  DirEntry current;
+};
+
+// A file of the drive, open for reading only.
+class ReadFile {
+ public:
+  virtual ~ReadFile() = default;
+  virtual int Size(std::int64_t& size) = 0;
+  virtual int Seek(std::int64_t offset) = 0;
+  // Reads up to `count` bytes; `got` is how many arrived.
+  virtual int Read(void* into, std::size_t count, std::size_t& got) = 0;
+  virtual int Close() = 0;
+};
+
+// The user's drives, in drive-path form: C:\LETTERS\OLD.TXT (any case).
+class DriveFiles {
+ public:
+  struct Drive {
+    char letter = 'c';   // lower case
+    std::string label;   // short name shown in the chooser, such as "home"
+  };
+  virtual ~DriveFiles() = default;
+  virtual std::vector<Drive> Drives() = 0;
+  // Lists `pattern` (a folder path, a backslash and a wildcard name such as
+  // "c:\letters\*.*") with an attribute mask; fills the first entry into rec.current.
+  virtual int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) = 0;
+  // Moves to the next entry; kIoNoMoreFiles when there is none.
+  virtual int FindNext(SearchRec& rec) = 0;
+  virtual int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) = 0;
+};
+
+// The message pump and the waits. One door, so that its cost is decided here.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  // Lets the window system process what is pending and returns at once.
+  virtual void Pump() = 0;
+  // Blocks until at least one event arrives, then processes what is pending.
+  virtual void WaitForEvents() = 0;
+};
+
+// The program's one pseudo-random generator.
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  virtual void SeedFromClock() = 0;
+  // A whole number from 0 to n - 1, each with the same chance.
+  virtual int Draw(int n) = 0;
+};
+
+// Message boxes of the main window.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual void ShowMessage(std::string_view text) = 0;
+  // A confirmation with Yes and Cancel, its top-left corner at x, y on the screen.
+  virtual bool ConfirmYesCancel(std::string_view text, int x, int y) = 0;
+  // The input/output error report for a failed printer or file step.
+  virtual void ShowIoError(int code) = 0;
+};
+
+// The printer as a text device.
+class PrinterOutput {
+ public:
+  struct Font {
+    std::string family;
+    int pixelSize = 13;
+    bool bold = false;
+  };
+  virtual ~PrinterOutput() = default;
+  virtual int Open(const Font& font) = 0;  // starts a print job
+  virtual int WriteLine(std::string_view line) = 0;
+  virtual int Close() = 0;  // ends the job
+};
+
+// The program's own folder on the host, where index.dat lives.
+class ProgramFiles {
+ public:
+  virtual ~ProgramFiles() = default;
+  virtual std::string CurrentDirectory() = 0;
+  virtual char Separator() = 0;
+  // Reads at most `limit` bytes of a file, opened for reading only.
+  virtual int ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& into) = 0;
+  // Replaces the file's contents as a whole: written aside, then renamed over
+  // it, so a failure leaves the old file as it was.
+  virtual int ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) = 0;
+  // Deletes the file; a missing file is no error.
+  virtual int DeleteFile(const std::string& path) = 0;
+};
+
+// Pictures, decoded by the platform with a memory limit.
+class PictureLoader {
+ public:
+  virtual ~PictureLoader() = default;
+  // Loads a bitmap of the drive into the picture control; false when it cannot.
+  virtual bool LoadPicture(std::string_view path) = 0;
+};
+
+struct Host {
+  DriveFiles* drives = nullptr;
+  EventPump* pump = nullptr;
+  RandomSource* random = nullptr;
+  Dialogs* dialogs = nullptr;
+  PrinterOutput* printer = nullptr;
+  ProgramFiles* programFiles = nullptr;
+  PictureLoader* pictures = nullptr;
+};
+
+}  // namespace parlivo

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, whatever the build and the tests need and is missing.
+# Usage: scripts/setup.sh [run|test]
+set -euo pipefail
+
+want=(g++ cmake make pkg-config qt6-base-dev fonts-dejavu-core)
+if [ "${1:-run}" = test ]; then
+  want+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
+         cups printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev util-linux)
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,24 @@
+// Reads one section of CurrentFile (at most 30000 bytes from byte
+// (k - 1) * 29000) into TextBuffer and cleans it into printable lines with
+// CR LF ends. Files of the drive are only ever opened for reading.
+#pragma once
+
+#include "shell/chat_state.h"
+
+namespace parlivo {
+
+inline constexpr std::int64_t kSectionSize = 29000;
+inline constexpr std::int64_t kReadLimit = 30000;
+inline constexpr std::size_t kWorkBufferSize = 33000;
+inline constexpr std::size_t kOutputLimit = 32700;
+inline constexpr std::size_t kEarlyStopMark = 3000;
+inline constexpr std::size_t kCrLfProbeLength = 256;
+
+// True when a text is in TextBuffer (TextLength bytes and a zero byte).
+bool LoadSection(ChatState& state, std::uint8_t k);
+void CleanText(ChatState& state);
+
+// Moves the loaded text into workspace and releases TextBuffer.
+void MoveTextToWorkspace(ChatState& state);
+
+}  // namespace parlivo

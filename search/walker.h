@@ -1,0 +1,24 @@
+// One search round: a depth-first walk over the chosen drive that scans each
+// directory's files before it descends, and keeps the list of productive
+// directories in ListBox1.
+#pragma once
+
+#include "shell/chat_state.h"
+
+namespace parlivo {
+
+struct RoundRecord {
+  Text255 FileMask;
+  std::uint8_t Depth = 0;
+  Text255 SavedFile;
+  SearchRec FileSearch;
+  bool Loaded = false;
+};
+
+void SearchRound(ChatState& state);
+void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path);
+bool IsSystemPath(std::string_view path);
+// Lower-cases `path` in place whatever the result.
+bool InSelectedArea(ChatState& state, Text255& path);
+
+}  // namespace parlivo

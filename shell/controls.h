@@ -1,0 +1,309 @@
+// The controls of the main window as the program's logic sees them: what each
+// holds and shows, without any toolkit. The main window binds a widget to each
+// model and is told of every change through the model's callbacks; without a
+// window (in tests) the callbacks are empty and the models stand alone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/wrapped_text.h"
+
+namespace parlivo {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(Rgb, Rgb) = default;
+};
+
+namespace colors {
+inline constexpr Rgb kBlack{0x00, 0x00, 0x00};
+inline constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
+inline constexpr Rgb kNavy{0x00, 0x00, 0x80};
+inline constexpr Rgb kPurple{0x80, 0x00, 0x80};
+inline constexpr Rgb kGreen{0x00, 0x80, 0x00};
+inline constexpr Rgb kSilver{0xC0, 0xC0, 0xC0};
+inline constexpr Rgb kBlue{0x00, 0x00, 0xFF};
+inline constexpr Rgb kFuchsia{0xFF, 0x00, 0xFF};
+inline constexpr Rgb kAqua{0x00, 0xFF, 0xFF};
+inline constexpr Rgb kYellow{0xFF, 0xFF, 0x00};
+}  // namespace colors
+
+// What every control has.
+class ControlModel {
+ public:
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible) {
+    if (visible_ == visible) return;
+    visible_ = visible;
+    Changed();
+  }
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    Changed();
+  }
+  // Paints the control at once, without waiting for the pump.
+  void Repaint() {
+    if (onRepaint) onRepaint();
+  }
+  // Gives the control the keyboard focus, when it can take it.
+  void SetFocus() {
+    if (onFocus) onFocus();
+  }
+
+  std::function<void()> onChange;   // the window mirrors the model
+  std::function<void()> onRepaint;  // the window paints now
+  std::function<void()> onFocus;
+
+ protected:
+  void Changed() {
+    if (onChange) onChange();
+  }
+
+ private:
+  bool visible_ = true;
+  bool enabled_ = true;
+};
+
+class LabelModel : public ControlModel {
+ public:
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string_view caption) {
+    if (caption_ == caption) return;
+    caption_.assign(caption);
+    Changed();
+  }
+  Rgb Color() const { return color_; }
+  void SetColor(Rgb color) {
+    if (color_ == color) return;
+    color_ = color;
+    Changed();
+  }
+  Rgb FontColor() const { return fontColor_; }
+  void SetFontColor(Rgb color) {
+    if (fontColor_ == color) return;
+    fontColor_ = color;
+    Changed();
+  }
+
+ private:
+  std::string caption_;
+  Rgb color_ = colors::kWhite;
+  Rgb fontColor_ = colors::kBlack;
+};
+
+class FrameModel : public ControlModel {
+ public:
+  Rgb Color() const { return color_; }
+  void SetColor(Rgb color) {
+    if (color_ == color) return;
+    color_ = color;
+    Changed();
+  }
+
+ private:
+  Rgb color_ = colors::kWhite;
+};
+
+class ButtonModel : public ControlModel {};
+
+class CheckBoxModel : public ControlModel {
+ public:
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked) {
+    if (checked_ == checked) return;
+    checked_ = checked;
+    Changed();
+  }
+
+ private:
+  bool checked_ = false;
+};
+
+// The single-line message edit (memo1).
+class EditModel : public ControlModel {
+ public:
+  explicit EditModel(std::size_t maxLength = 100) : maxLength_(maxLength) {}
+  const std::string& Text() const { return text_; }
+  void SetText(std::string_view text) {
+    text = text.substr(0, maxLength_);
+    if (text_ == text) return;
+    text_.assign(text);
+    selStart_ = selLength_ = 0;
+    Changed();
+  }
+  std::size_t MaxLength() const { return maxLength_; }
+  Rgb Color() const { return color_; }
+  void SetColor(Rgb color) {
+    if (color_ == color) return;
+    color_ = color;
+    Changed();
+  }
+  void SetSelection(std::size_t start, std::size_t length) {
+    selStart_ = start;
+    selLength_ = length;
+    Changed();
+  }
+  std::size_t SelectionStart() const { return selStart_; }
+  std::size_t SelectionLength() const { return selLength_; }
+
+ private:
+  std::size_t maxLength_;
+  std::string text_;
+  Rgb color_ = colors::kBlue;
+  std::size_t selStart_ = 0, selLength_ = 0;
+};
+
+// A hidden multi-line text with word wrap (workspace, Memo2): its lines are
+// the laid-out lines at the control's width in its font.
+class TextLinesModel : public ControlModel {
+ public:
+  TextLinesModel(int widthPixels, std::size_t maxChars) : text_(widthPixels), maxChars_(maxChars) {}
+
+  void SetWidths(const CharWidths& widths) { text_.SetWidths(widths); }
+  // Replaces the whole text (line ends are CR LF, LF or CR).
+  void SetText(std::string_view text) {
+    text_.SetText(text.substr(0, maxChars_));
+    Changed();
+  }
+  void Clear() {
+    text_.SetText({});
+    Changed();
+  }
+  // Adds one line at the end, as a list of lines does.
+  void AddLine(std::string_view line) {
+    text_.AddLine(line);
+    Changed();
+  }
+  long LineCount() const { return text_.LineCount(); }
+  // Line n (1-based) without its line end; empty past the end.
+  std::string_view Line(long n) const { return text_.Line(n); }
+  std::string_view Text() const { return text_.Text(); }
+  const WrappedText& Layout() const { return text_; }
+
+ private:
+  WrappedText text_;
+  std::size_t maxChars_;
+};
+
+// A list of strings (ListBox1): unsorted, look-ups ignore the case of A-Z.
+class StringListModel : public ControlModel {
+ public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::string& Item(int index) const { return items_[index]; }  // 0-based
+  void Add(std::string_view item) {
+    items_.emplace_back(item);
+    Changed();
+  }
+  void Delete(int index) {
+    items_.erase(items_.begin() + index);
+    Changed();
+  }
+  void Clear() {
+    if (items_.empty()) return;
+    items_.clear();
+    Changed();
+  }
+  // The first entry equal to `item` ignoring the case of A-Z, or -1.
+  int IndexOf(std::string_view item) const;
+
+ private:
+  std::vector<std::string> items_;
+};
+
+// The sorted multi-select list of areas (ListBox2).
+class AreaListModel : public ControlModel {
+ public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::string& Item(int index) const { return items_[index].text; }
+  bool Selected(int index) const { return items_[index].selected; }
+  void SetSelected(int index, bool selected) {
+    if (items_[index].selected == selected) return;
+    items_[index].selected = selected;
+    Changed();
+  }
+  // Inserts in sorted place (byte order), unselected.
+  void Add(std::string_view item);
+  void Clear() {
+    items_.clear();
+    Changed();
+  }
+
+ private:
+  struct Item_ {
+    std::string text;
+    bool selected = false;
+  };
+  std::vector<Item_> items_;
+};
+
+class ScrollBarModel : public ControlModel {
+ public:
+  int Position() const { return position_; }
+  void SetPosition(int position) {
+    if (position_ == position) return;
+    position_ = position;
+    Changed();
+  }
+
+ private:
+  int position_ = 1;
+};
+
+// The drive chooser: the chosen drive letter, in lower case.
+class DriveChooserModel : public ControlModel {
+ public:
+  char Drive() const { return drive_; }
+  void SetDrive(char letter) {
+    if (drive_ == letter) return;
+    drive_ = letter;
+    Changed();
+  }
+
+ private:
+  char drive_ = 'c';
+};
+
+class TimerModel {
+ public:
+  TimerModel(int intervalMs, bool enabled) : interval_(intervalMs), enabled_(enabled) {}
+  int Interval() const { return interval_; }
+  void SetInterval(int ms) {
+    interval_ = ms;
+    if (onChange) onChange();
+  }
+  bool Enabled() const { return enabled_; }
+  // Enabling a disabled timer starts its interval afresh.
+  void SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (onChange) onChange();
+  }
+  std::function<void()> onChange;
+
+ private:
+  int interval_;
+  bool enabled_;
+};
+
+class ImageModel : public ControlModel {};
+
+class FormModel : public ControlModel {
+ public:
+  Rgb Color() const { return color_; }
+  void SetColor(Rgb color) {
+    if (color_ == color) return;
+    color_ = color;
+    Changed();
+  }
+
+ private:
+  Rgb color_ = colors::kWhite;
+};
+
+}  // namespace parlivo

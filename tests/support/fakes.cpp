@@ -1,0 +1,24 @@
+#include "support/fakes.h"
+
+#include "analysis/query_engine.h"
+#include "shell/session.h"
+
+namespace parlivo::testing {
+
+TestChat::TestChat() {
+  StartQueryEngine(state);
+  AllocateBlocks(state);
+  state.host.pump = &pump;
+  state.host.random = &random;
+  state.host.dialogs = &dialogs;
+  state.host.printer = &printer;
+  state.host.pictures = &pictures;
+}
+
+void TestChat::EndDelaysAtOnce() {
+  pump.onPump = [this] {
+    if (state.Form1.Timer1.Enabled()) Timer1Timer(state);
+  };
+}
+
+}  // namespace parlivo::testing
