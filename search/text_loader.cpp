@@ -1,8 +1,149 @@
-// Placeholder until this part of the program is built.
 #include "search/text_loader.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace parlivo {
-bool LoadSection(ChatState&, std::uint8_t) { return false; }
-void CleanText(ChatState&) {}
-void MoveTextToWorkspace(ChatState&) {}
+namespace {
+
+constexpr std::uint8_t kLf = 10;
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kBlank = 32;
+constexpr std::uint8_t kBlankWrapColumn = 105;  // a blank past this column starts a new line
+constexpr std::uint8_t kHardWrapColumn = 125;   // any byte past this column starts a new line
+
+// Bytes that survive the cleaning: LF, CR and the printable codes 32 to 126.
+constexpr std::array<bool, 256> MakeKeptBytes() {
+  std::array<bool, 256> kept{};
+  kept[kLf] = kept[kCr] = true;
+  for (int c = 32; c <= 126; ++c) kept[c] = true;
+  return kept;
+}
+constexpr std::array<bool, 256> kKeptBytes = MakeKeptBytes();
+
+bool CrLfEndsWithinProbe(const std::uint8_t* text, std::size_t length) {
+  const std::size_t last = std::min(length, kCrLfProbeLength);
+  for (std::size_t p = 1; p < last; ++p) {  // 0-based p: the LF at positions 2..256
+    if (text[p] == kLf && text[p - 1] == kCr) return true;
+  }
+  return false;
+}
+
+// Reads exactly `count` bytes; a file that ends sooner is a read fault.
+int ReadAll(ReadFile& file, std::uint8_t* into, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    std::size_t got = 0;
+    const int code = file.Read(into + done, count - done, got);
+    if (code != kIoOk) return code;
+    if (got == 0) return kIoReadFault;
+    done += got;
+  }
+  return kIoOk;
+}
+
+// Gives up the loaded text, so that a failed load leaves no block behind.
+void DropText(ChatState& state) {
+  state.TextBuffer.reset();
+  state.TextLength = 0;
+}
+
+}  // namespace
+
+bool LoadSection(ChatState& state, std::uint8_t k) {
+  DropText(state);
+  if (k == 0 || state.host.drives == nullptr) {  // no caller asks for section 0
+    state.IoStatus = kIoInvalid;
+    return false;
+  }
+  std::unique_ptr<ReadFile> file;
+  state.IoStatus = static_cast<std::int16_t>(state.host.drives->OpenForReading(state.CurrentFile.view(), file));
+  if (state.IoStatus != kIoOk || !file) {
+    if (state.IoStatus == kIoOk) state.IoStatus = kIoNotFound;
+    return false;
+  }
+
+  // A size that cannot be taken counts as 0; the steps after it decide.
+  std::int64_t size = 0;
+  if (file->Size(size) != kIoOk) size = 0;
+  const std::int64_t start = (static_cast<std::int64_t>(k) - 1) * kSectionSize;
+  state.IoStatus = static_cast<std::int16_t>(file->Seek(start));
+  if (state.IoStatus != kIoOk) {
+    state.IoStatus = static_cast<std::int16_t>(file->Close());
+    return false;
+  }
+
+  // A section that begins at or past the end of the file is an empty text.
+  const std::int64_t rest = std::max<std::int64_t>(size - start, 0);
+  const auto length = static_cast<std::uint16_t>(std::min(rest, kReadLimit));
+  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(length + 1u);
+  state.IoStatus = static_cast<std::int16_t>(ReadAll(*file, buffer.get(), length));
+  if (state.IoStatus != kIoOk) {
+    state.IoStatus = static_cast<std::int16_t>(file->Close());
+    return false;
+  }
+  state.IoStatus = static_cast<std::int16_t>(file->Close());
+  buffer[length] = 0;
+  state.TextBuffer = std::move(buffer);
+  state.TextLength = length;
+
+  CleanText(state);
+  state.SectionNo = k;
+  return true;
+}
+
+void CleanText(ChatState& state) {
+  const std::size_t length = state.TextLength;
+  if (length < 2) return;
+  std::uint8_t* source = state.TextBuffer.get();  // altered in place as the cleaning goes
+  const bool hasCrLf = CrLfEndsWithinProbe(source, length);
+
+  auto work = std::make_unique_for_overwrite<std::uint8_t[]>(kWorkBufferSize);
+  std::uint8_t* out = work.get();
+  std::size_t outLength = 0;
+  std::uint8_t column = 0;
+  bool wrapDone = false;
+
+  for (std::size_t i = 0; i < length; ++i) {
+    std::uint8_t c = source[i];
+    // A text with CR LF ends whose first lines needed no break is taken as it
+    // was loaded: the rest of the pass and the copy are skipped.
+    if (hasCrLf && outLength > kEarlyStopMark && !wrapDone) return;
+    if (outLength > kOutputLimit) break;
+
+    ++column;
+    if ((column > kBlankWrapColumn && c == kBlank) || column > kHardWrapColumn) {
+      out[outLength++] = kCr;  // the break goes before c, which begins the next line
+      out[outLength++] = kLf;
+      column = 0;
+      wrapDone = true;
+    }
+    if (!kKeptBytes[c]) source[i] = c = kBlank;
+    if (c == kCr && i + 1 < length && source[i + 1] != kLf) source[i] = c = kBlank;  // lone CR
+    if (c == kLf && i > 0 && source[i - 1] != kCr) {  // lone LF, except one that begins the text
+      out[outLength++] = kCr;
+      out[outLength++] = kLf;
+    } else {
+      out[outLength++] = c;
+    }
+    if (source[i + 1] == kLf) column = 0;  // after the last byte this reads the zero byte
+  }
+
+  auto cleaned = std::make_unique_for_overwrite<std::uint8_t[]>(outLength + 1);
+  std::memcpy(cleaned.get(), out, outLength);
+  cleaned[outLength] = 0;
+  state.TextBuffer = std::move(cleaned);
+  state.TextLength = static_cast<std::uint16_t>(outLength);
+}
+
+void MoveTextToWorkspace(ChatState& state) {
+  const char* text = reinterpret_cast<const char*>(state.TextBuffer.get());
+  // The control takes the text as a zero-terminated buffer: it ends at the first zero byte.
+  const void* zero = text ? std::memchr(text, 0, state.TextLength) : nullptr;
+  const std::size_t length = !text ? 0 : zero ? static_cast<const char*>(zero) - text : state.TextLength;
+  state.Form1.workspace.SetText(std::string_view(text ? text : "", length));
+  state.TextBuffer.reset();
+}
+
 }  // namespace parlivo
