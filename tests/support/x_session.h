@@ -1,0 +1,64 @@
+// Running the real program in a real X server, as a person would: a display
+// (the one given, or an Xvfb of the test's own), the program started with a
+// home folder and a working folder of the test's choosing, xdotool for keys
+// and clicks, and screenshots kept as test artifacts.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace parlivo::testing {
+
+// Output of a shell command (its standard output), and its exit status.
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+CommandResult RunCommand(const std::string& command);
+std::string ShellQuote(const std::string& text);
+
+class XDisplay {
+ public:
+  XDisplay();  // uses $DISPLAY, or starts an Xvfb of its own
+  ~XDisplay();
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+  const std::string& Name() const { return name_; }
+  bool Ok() const { return !name_.empty(); }
+
+ private:
+  std::string name_;
+  pid_t xvfb_ = -1;
+};
+
+class RunningProgram {
+ public:
+  // Starts the program with HOME = home and the current folder = workDir.
+  RunningProgram(const XDisplay& display, const std::string& home, const std::string& workDir);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // The id of the window titled `title`, found within a few seconds; empty if not.
+  std::string FindWindow(const std::string& title, int seconds = 15);
+  // Runs xdotool with these arguments on the program's display.
+  CommandResult Xdo(const std::string& arguments);
+  // Takes a screenshot of the whole screen into the artifacts folder; gives its path.
+  std::string Screenshot(const std::string& name);
+  // Waits for the program to end; its exit status, or -1 when it did not end in time.
+  int WaitForExit(int seconds);
+  bool Running();
+  pid_t Pid() const { return pid_; }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+  int exitStatus_ = -1;
+};
+
+// Where screenshots and other artifacts of the tests go.
+std::string ArtifactsDir();
+
+}  // namespace parlivo::testing
