@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Parlivo with its tests and runs every test
-# through CTest. Starts its own X server when there is no display.
+# through CTest, then once more built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the fuzz targets over their seed corpora.
+# Starts its own X server when there is no display.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh" test
@@ -15,7 +17,7 @@ cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 130); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":$n"
@@ -24,6 +26,19 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 
-bash "$root/scripts/build.sh" "$root/build-test"
-cd "$root/build-test"
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+jobs="$(nproc)"
+echo "== tests"
+bash "$root/scripts/build.sh" "$root/build-test" -DPARLIVO_SANITIZE=OFF
+(cd "$root/build-test" && PARLIVO_ARTIFACTS="$root/build-test/artifacts" \
+  ctest --output-on-failure -j"$jobs" --timeout 600)
+
+echo "== tests built with the sanitizers"
+bash "$root/scripts/build.sh" "$root/build-asan" -DPARLIVO_SANITIZE=ON -DPARLIVO_BENCH=OFF
+(cd "$root/build-asan" && PARLIVO_ARTIFACTS="$root/build-asan/artifacts" \
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j"$jobs" --timeout 900)
+
+if [ -x "$root/scripts/fuzz.sh" ]; then
+  echo "== fuzz targets over their seed corpora"
+  bash "$root/scripts/fuzz.sh" "$root/build-fuzz"
+fi
