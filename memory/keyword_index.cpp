@@ -175,7 +175,7 @@ void LoadIndex(ChatState& state) {
   if (state.IoStatus != kIoOk) return;
   // Whole records only, taken as they stand; a trailing part of a record is ignored.
   const std::size_t records = std::min(bytes.size() / kIndexEntrySize, kIndexEntries);
-  std::memcpy(state.IndexTable.get(), bytes.data(), records * kIndexEntrySize);
+  if (records > 0) std::memcpy(state.IndexTable.get(), bytes.data(), records * kIndexEntrySize);
   state.IndexCount = static_cast<std::uint16_t>(records);
 }
 
