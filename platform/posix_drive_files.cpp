@@ -1,0 +1,324 @@
+#include "platform/posix_drive_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos_wildcard.h"
+
+namespace parlivo {
+namespace {
+
+int CodeOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return kIoNotFound;
+    case ENOTDIR:
+      return kIoPathNotFound;
+    case EACCES:
+    case EPERM:
+      return kIoAccessDenied;
+    default:
+      return kIoInvalid;
+  }
+}
+
+// A name that cannot stand in a drive path, or that would step out of its
+// folder on the host, is never listed nor looked up.
+bool IsDriveName(std::string_view name) {
+  if (name.empty()) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127 || c == '\\' || c == '/';
+  });
+}
+
+std::string JoinHostPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+class PosixReadFile : public ReadFile {
+ public:
+  explicit PosixReadFile(int fd) : fd_(fd) {}
+  ~PosixReadFile() override { Close(); }
+
+  int Size(std::int64_t& size) override {
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) return kIoReadFault;
+    size = info.st_size;
+    return kIoOk;
+  }
+  int Seek(std::int64_t offset) override {
+    if (fd_ < 0 || offset < 0) return kIoReadFault;
+    return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? kIoReadFault : kIoOk;
+  }
+  int Read(void* into, std::size_t count, std::size_t& got) override {
+    got = 0;
+    if (fd_ < 0) return kIoReadFault;
+    auto* bytes = static_cast<char*>(into);
+    while (got < count) {
+      const ssize_t n = read(fd_, bytes + got, count - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return kIoReadFault;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return kIoOk;
+  }
+  int Close() override {
+    if (fd_ < 0) return kIoOk;
+    const int result = close(fd_);
+    fd_ = -1;
+    return result == 0 ? kIoOk : kIoReadFault;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+PosixDriveFiles::PosixDriveFiles() { AddDrives(DiscoverDrives()); }
+
+PosixDriveFiles::PosixDriveFiles(std::vector<std::pair<char, std::string>> roots) {
+  std::vector<DriveRoot> drives;
+  for (auto& [letter, folder] : roots) {
+    const char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+    drives.push_back({lower, folder, LabelOfFolder(folder)});
+  }
+  AddDrives(std::move(drives));
+}
+
+void PosixDriveFiles::AddDrives(std::vector<DriveRoot> roots) {
+  for (DriveRoot& root : roots) drives_.push_back({std::move(root), 0, false});
+  groups_.push_back(getegid());
+  const int count = getgroups(0, nullptr);
+  if (count > 0) {
+    std::vector<gid_t> more(static_cast<std::size_t>(count));
+    if (getgroups(count, more.data()) == count) groups_.insert(groups_.end(), more.begin(), more.end());
+  }
+}
+
+std::vector<DriveFiles::Drive> PosixDriveFiles::Drives() {
+  std::vector<Drive> drives;
+  for (const DriveFolder& drive : drives_) drives.push_back({drive.root.letter, drive.root.label});
+  return drives;
+}
+
+PosixDriveFiles::DriveFolder* PosixDriveFiles::FindDrive(char letter) {
+  if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+  for (DriveFolder& drive : drives_) {
+    if (drive.root.letter != letter) continue;
+    if (!drive.known) {  // a volume may be mounted after the start
+      struct stat info {};
+      if (stat(drive.root.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+      drive.device = info.st_dev;
+      drive.known = true;
+    }
+    return &drive;
+  }
+  return nullptr;
+}
+
+const std::vector<PosixDriveFiles::Listed>* PosixDriveFiles::CachedListing(const std::string& folder) {
+  const auto found = cacheIndex_.find(folder);
+  if (found == cacheIndex_.end()) return nullptr;
+  cache_.splice(cache_.begin(), cache_, found->second);
+  return &found->second->entries;
+}
+
+const std::vector<PosixDriveFiles::Listed>* PosixDriveFiles::ListFolder(const DriveFolder& drive,
+                                                                        const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return nullptr;
+  }
+  const uid_t user = geteuid();
+  std::vector<Listed> entries;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !IsDriveName(name)) continue;
+    struct stat info {};
+    if (fstatat(fd, entry->d_name, &info, 0) != 0) continue;  // broken link, link loop, gone
+    std::uint8_t attributes = name.front() == '.' ? kAttrHidden : 0;
+    if (S_ISDIR(info.st_mode)) {
+      if (info.st_dev != drive.device) continue;  // another file system mounted here
+      attributes |= kAttrDirectory;
+    } else if (S_ISREG(info.st_mode)) {
+      attributes |= kAttrArchive;
+      const bool inGroup = std::find(groups_.begin(), groups_.end(), info.st_gid) != groups_.end();
+      const mode_t writeBit = info.st_uid == user ? S_IWUSR : inGroup ? S_IWGRP : S_IWOTH;
+      if (!(info.st_mode & writeBit)) attributes |= kAttrReadOnly;
+    } else {
+      continue;  // pipes, sockets and devices are not the drive's files
+    }
+    entries.push_back({std::string(name), attributes});
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
+
+  if (const auto old = cacheIndex_.find(folder); old != cacheIndex_.end()) {
+    cache_.erase(old->second);
+    cacheIndex_.erase(old);
+  }
+  if (cache_.size() >= kCachedFolders) {
+    cacheIndex_.erase(cache_.back().folder);
+    cache_.pop_back();
+  }
+  cache_.push_front({folder, std::move(entries)});
+  cacheIndex_[folder] = cache_.begin();
+  return &cache_.front().entries;
+}
+
+int PosixDriveFiles::ResolveName(const DriveFolder& drive, const std::string& folder, std::string_view name,
+                                 std::string& found, bool& isDirectory) {
+  const auto lookUp = [&](const std::vector<Listed>& entries) {
+    const auto exact =
+        std::lower_bound(entries.begin(), entries.end(), name,
+                         [](const Listed& entry, std::string_view n) { return entry.name < n; });
+    auto match = (exact != entries.end() && exact->name == name)
+                     ? exact
+                     : std::find_if(entries.begin(), entries.end(), [&](const Listed& entry) {
+                         return EqualIgnoringAsciiCase(entry.name, name);
+                       });
+    if (match == entries.end()) return false;
+    found = match->name;
+    isDirectory = match->attributes & kAttrDirectory;
+    return true;
+  };
+
+  if (const auto* cached = CachedListing(folder)) {
+    if (lookUp(*cached)) return kIoOk;
+  } else {
+    // The exact name costs one status call; only a miss needs the listing.
+    struct stat info {};
+    const std::string path = JoinHostPath(folder, name);
+    if (stat(path.c_str(), &info) == 0) {
+      if (S_ISREG(info.st_mode) || (S_ISDIR(info.st_mode) && info.st_dev == drive.device)) {
+        found = std::string(name);
+        isDirectory = S_ISDIR(info.st_mode);
+        return kIoOk;
+      }
+    }
+  }
+  // Not among the names seen: list afresh, the folder may have changed.
+  const auto* listed = ListFolder(drive, folder);
+  return listed && lookUp(*listed) ? kIoOk : kIoNotFound;
+}
+
+int PosixDriveFiles::Resolve(std::string_view drivePath, Resolved& resolved) {
+  if (drivePath.size() < 2 || drivePath[1] != ':') return kIoPathNotFound;
+  DriveFolder* drive = FindDrive(drivePath[0]);
+  if (!drive) return kIoPathNotFound;
+
+  std::vector<std::string_view> names;
+  std::string_view rest = drivePath.substr(2);
+  while (!rest.empty()) {
+    const std::size_t cut = std::min(rest.find('\\'), rest.size());
+    const std::string_view name = rest.substr(0, cut);
+    rest.remove_prefix(std::min(cut + 1, rest.size()));
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();  // never above the drive's root
+      continue;
+    }
+    names.push_back(name);
+  }
+
+  std::string folder = drive->root.folder;
+  bool isDirectory = true;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool last = i + 1 == names.size();
+    std::string found;
+    if (!IsDriveName(names[i]) || ResolveName(*drive, folder, names[i], found, isDirectory) != kIoOk)
+      return last ? kIoNotFound : kIoPathNotFound;
+    if (!last && !isDirectory) return kIoPathNotFound;
+    folder = JoinHostPath(folder, found);
+  }
+  resolved.hostPath = std::move(folder);
+  resolved.isDirectory = isDirectory;
+  resolved.isRoot = names.empty();
+  resolved.drive = drive;
+  return kIoOk;
+}
+
+std::optional<std::string> PosixDriveFiles::HostPath(std::string_view drivePath) {
+  Resolved resolved;
+  if (Resolve(drivePath, resolved) != kIoOk) return std::nullopt;
+  return resolved.hostPath;
+}
+
+int PosixDriveFiles::FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) {
+  rec = SearchRec{};
+  // The folder ends at the last backslash, so "c:\letters*.*" lists the root
+  // for names that match letters*.*.
+  const std::size_t cut = pattern.rfind('\\');
+  std::string_view folderPath, wildcard;
+  if (cut != std::string_view::npos) {
+    folderPath = pattern.substr(0, cut);
+    wildcard = pattern.substr(cut + 1);
+  } else if (pattern.size() >= 2 && pattern[1] == ':') {  // "c:*.*"
+    folderPath = pattern.substr(0, 2);
+    wildcard = pattern.substr(2);
+  } else {
+    return kIoPathNotFound;
+  }
+
+  Resolved folder;
+  if (Resolve(folderPath, folder) != kIoOk || !folder.isDirectory) return kIoPathNotFound;
+  const auto* listed = ListFolder(*folder.drive, folder.hostPath);
+  if (!listed) return kIoPathNotFound;
+
+  // DOS lists plain files always, and hidden, system and directory entries
+  // only when their bits are asked for.
+  const auto wanted = [&](std::uint8_t attributes) {
+    return (attributes & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
+  };
+  if (!folder.isRoot && (mask & kAttrDirectory)) {
+    for (const char* dots : {".", ".."})
+      if (MatchesDosWildcard(wildcard, dots)) rec.entries.push_back({dots, kAttrDirectory});
+  }
+  for (const Listed& entry : *listed)
+    if (wanted(entry.attributes) && MatchesDosWildcard(wildcard, entry.name))
+      rec.entries.push_back({entry.name, entry.attributes});
+
+  if (rec.entries.empty()) return kIoNoMoreFiles;
+  rec.current = rec.entries.front();
+  rec.next = 1;
+  return kIoOk;
+}
+
+int PosixDriveFiles::FindNext(SearchRec& rec) {
+  if (rec.next >= rec.entries.size()) return kIoNoMoreFiles;
+  rec.current = rec.entries[rec.next++];
+  return kIoOk;
+}
+
+int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) {
+  file.reset();
+  Resolved resolved;
+  if (const int code = Resolve(path, resolved); code != kIoOk) return code;
+  if (resolved.isDirectory) return kIoAccessDenied;
+  // Non-blocking, so that a named pipe put in the file's place cannot hang the program.
+  const int fd = open(resolved.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return CodeOfErrno(errno);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return kIoInvalid;
+  }
+  file = std::make_unique<PosixReadFile>(fd);
+  return kIoOk;
+}
+
+}  // namespace parlivo

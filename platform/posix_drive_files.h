@@ -1,0 +1,80 @@
+// The user's drives on a POSIX host. A drive is a host folder; drive paths
+// such as C:\LETTERS\OLD.TXT are mapped onto it component by component without
+// regard to the case of A-Z (an exact name first), and listings behave as the
+// DOS directory search. Files are only ever opened for reading, and a walk
+// never leaves the file system of its drive.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/drive_discovery.h"
+#include "platform/host.h"
+
+namespace parlivo {
+
+class PosixDriveFiles : public DriveFiles {
+ public:
+  // C: is the home folder, D: onwards the further mounted data volumes.
+  PosixDriveFiles();
+  // Drive letters (lower case) and their host folders, as given.
+  explicit PosixDriveFiles(std::vector<std::pair<char, std::string>> roots);
+
+  std::vector<Drive> Drives() override;
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) override;
+  int FindNext(SearchRec& rec) override;
+  int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
+
+  // The host path of an existing file or folder of a drive, or nothing.
+  std::optional<std::string> HostPath(std::string_view drivePath);
+
+ private:
+  struct DriveFolder {
+    DriveRoot root;
+    dev_t device = 0;  // of the root folder; directories elsewhere are not the drive's
+    bool known = false;
+  };
+  // One entry of a host folder as the drive shows it.
+  struct Listed {
+    std::string name;
+    std::uint8_t attributes = 0;
+  };
+  struct Resolved {
+    std::string hostPath;
+    bool isDirectory = false;
+    bool isRoot = false;
+    DriveFolder* drive = nullptr;
+  };
+
+  void AddDrives(std::vector<DriveRoot> roots);
+  DriveFolder* FindDrive(char letter);
+  int Resolve(std::string_view drivePath, Resolved& resolved);
+  int ResolveName(const DriveFolder& drive, const std::string& folder, std::string_view name,
+                  std::string& found, bool& isDirectory);
+  // Lists a host folder afresh and remembers its names; null when it cannot be read.
+  const std::vector<Listed>* ListFolder(const DriveFolder& drive, const std::string& folder);
+  const std::vector<Listed>* CachedListing(const std::string& folder);
+
+  std::vector<DriveFolder> drives_;
+  std::vector<gid_t> groups_;  // of the user, for the read-only attribute
+
+  // The names of recently listed folders, so that opening a file right after
+  // its folder was listed needs no second listing. Least recently used last.
+  struct CacheEntry {
+    std::string folder;
+    std::vector<Listed> entries;
+  };
+  static constexpr std::size_t kCachedFolders = 64;
+  std::list<CacheEntry> cache_;
+  std::unordered_map<std::string, std::list<CacheEntry>::iterator> cacheIndex_;
+};
+
+}  // namespace parlivo

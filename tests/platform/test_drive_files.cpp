@@ -1,0 +1,295 @@
+// The drive as the program sees it: a fixture drive C: made of a temporary
+// folder, listed and opened through the POSIX drive layer.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_wildcard.h"
+#include "platform/drive_discovery.h"
+#include "platform/posix_drive_files.h"
+
+namespace parlivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A drive C: with mixed-case names, a hidden and a read-only file, a named
+// pipe, a broken link, a link loop, a linked folder and names that cannot
+// stand in a drive path.
+class FixtureDrive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/parlivo-drive-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    root_ = folder;
+    fs::create_directories(root_ / "Letters" / "Sub");
+    WriteText(root_ / "Letters" / "Old.TXT", "old letter");
+    WriteText(root_ / "Letters" / "old.txt", "lower-case twin");
+    WriteText(root_ / "alpha.txt", "alpha");
+    WriteText(root_ / "Zeta.txt", "zeta");
+    WriteText(root_ / ".hidden", "hidden");
+    WriteText(root_ / "readonly.txt", "read only");
+    chmod((root_ / "readonly.txt").c_str(), 0444);
+    WriteText(root_ / "back\\slash.txt", "x");
+    WriteText(root_ / "new\nline.txt", "x");
+    ASSERT_EQ(mkfifo((root_ / "pipe.txt").c_str(), 0644), 0);
+    fs::create_symlink(root_ / "missing", root_ / "broken.txt");
+    fs::create_symlink(root_ / "loop.txt", root_ / "loop.txt");
+    fs::create_directory_symlink(root_ / "Letters", root_ / "linked");
+    drive_ =
+        std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // The names a listing gives, or the code with which it failed.
+  std::vector<std::string> List(std::string_view pattern, std::uint8_t mask, int* code = nullptr) {
+    SearchRec rec;
+    std::vector<std::string> names;
+    int result = drive_->FindFirst(pattern, mask, rec);
+    if (code) *code = result;
+    while (result == kIoOk) {
+      names.push_back(rec.current.name);
+      result = drive_->FindNext(rec);
+    }
+    EXPECT_EQ(drive_->FindNext(rec), kIoNoMoreFiles);
+    return names;
+  }
+  std::uint8_t AttributesOf(std::string_view pattern, std::string_view name) {
+    SearchRec rec;
+    for (int r = drive_->FindFirst(pattern, kAttrAnyFile, rec); r == kIoOk; r = drive_->FindNext(rec))
+      if (rec.current.name == name) return rec.current.attributes;
+    return 0xFF;
+  }
+  std::string Host(std::string_view relative) { return (root_ / relative).string(); }
+
+  fs::path root_;
+  std::unique_ptr<PosixDriveFiles> drive_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(FixtureDrive, RootListsFilesAndFoldersInByteOrderWithoutDotEntries) {
+  // Pipes, broken links, link loops and unmappable names are never listed.
+  EXPECT_EQ(List("C:\\*.*", kAttrAnyFile),
+            (Names{".hidden", "Letters", "Zeta.txt", "alpha.txt", "linked", "readonly.txt"}));
+  EXPECT_EQ(List("c:*.*", kAttrAnyFile), List("c:\\*.*", kAttrAnyFile));
+  EXPECT_EQ(AttributesOf("c:\\*.*", ".hidden"), kAttrHidden | kAttrArchive);
+  EXPECT_EQ(AttributesOf("c:\\*.*", "Letters"), kAttrDirectory);
+  EXPECT_EQ(AttributesOf("c:\\*.*", "linked"), kAttrDirectory);
+  EXPECT_EQ(AttributesOf("c:\\*.*", "alpha.txt"), kAttrArchive);
+  EXPECT_EQ(AttributesOf("c:\\*.*", "readonly.txt"), kAttrReadOnly | kAttrArchive);
+}
+
+TEST_F(FixtureDrive, MaskListsHiddenAndDirectoryEntriesOnlyWhenAsked) {
+  const struct {
+    std::uint8_t mask;
+    Names names;
+  } cases[] = {
+      {0x00, {"Zeta.txt", "alpha.txt", "readonly.txt"}},
+      {0xED, {"Zeta.txt", "alpha.txt", "readonly.txt"}},  // the file loop's 0xFFED
+      {kAttrHidden, {".hidden", "Zeta.txt", "alpha.txt", "readonly.txt"}},
+      {kAttrDirectory, {"Letters", "Zeta.txt", "alpha.txt", "linked", "readonly.txt"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(List("c:\\*.*", c.mask), c.names) << int(c.mask);
+}
+
+TEST_F(FixtureDrive, SubfolderListingBeginsWithDotEntriesWhenFoldersAreAsked) {
+  EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "Old.TXT", "Sub", "old.txt"}));
+  EXPECT_EQ(List("c:\\letters\\*.*", 0xED), (Names{"Old.TXT", "old.txt"}));
+  EXPECT_EQ(List("c:\\LINKED\\*.*", 0xED), (Names{"Old.TXT", "old.txt"}));
+}
+
+TEST_F(FixtureDrive, PatternsAndFailures) {
+  int code = -1;
+  // The area test: a name followed by "*.*" with no backslash lists the root.
+  EXPECT_EQ(List("C:\\letters*.*", 63, &code), Names{"Letters"});
+  EXPECT_EQ(List("C:\\readonly.txt*.*", 63), Names{"readonly.txt"});
+  EXPECT_EQ(List("c:\\*.TXT", 0), (Names{"Zeta.txt", "alpha.txt", "readonly.txt"}));
+  List("c:\\*.zzz", 63, &code);
+  EXPECT_EQ(code, kIoNoMoreFiles);
+  List("C:\\readonly.txt\\*.*", 63, &code);
+  EXPECT_EQ(code, kIoPathNotFound);
+  List("c:\\nothere\\*.*", 63, &code);
+  EXPECT_EQ(code, kIoPathNotFound);
+  List("q:\\*.*", 63, &code);
+  EXPECT_EQ(code, kIoPathNotFound);
+}
+
+TEST_F(FixtureDrive, ResolvesNamesCaseBlindExactFirstAndStaysOnTheDrive) {
+  EXPECT_EQ(drive_->HostPath("C:"), root_.string());
+  EXPECT_EQ(drive_->HostPath("C:\\"), root_.string());
+  EXPECT_EQ(drive_->HostPath("c:\\letters\\old.txt"), Host("Letters/old.txt"));  // exact before case-blind
+  EXPECT_EQ(drive_->HostPath("c:\\LETTERS\\OLD.TXT"), Host("Letters/Old.TXT"));
+  EXPECT_EQ(drive_->HostPath("c:\\letters\\OLD.txt"), Host("Letters/Old.TXT"));  // first in listing order
+  EXPECT_EQ(drive_->HostPath("c:\\letters\\sub\\"), Host("Letters/Sub"));
+  EXPECT_EQ(drive_->HostPath("c:\\..\\..\\zeta.txt"), Host("Zeta.txt"));  // ".." stops at the root
+  EXPECT_EQ(drive_->HostPath("c:\\letters/../../etc"), std::nullopt);
+  EXPECT_EQ(drive_->HostPath("c:\\new\nline.txt"), std::nullopt);
+  EXPECT_EQ(drive_->HostPath("c:\\pipe.txt"), std::nullopt);
+}
+
+TEST_F(FixtureDrive, FindsANameCreatedAfterItsFolderWasListed) {
+  List("c:\\letters\\*.*", 63);
+  WriteText(root_ / "Letters" / "New.Txt", "new");
+  EXPECT_EQ(drive_->HostPath("c:\\letters\\new.txt"), Host("Letters/New.Txt"));
+}
+
+TEST_F(FixtureDrive, ReadsOnlyWhatIsAsked) {
+  std::unique_ptr<ReadFile> file;
+  ASSERT_EQ(drive_->OpenForReading("C:\\LETTERS\\OLD.TXT", file), kIoOk);
+  std::int64_t size = 0;
+  EXPECT_EQ(file->Size(size), kIoOk);
+  EXPECT_EQ(size, 10);
+  char bytes[32] = {};
+  std::size_t got = 0;
+  EXPECT_EQ(file->Seek(4), kIoOk);
+  EXPECT_EQ(file->Read(bytes, 3, got), kIoOk);
+  EXPECT_EQ(std::string(bytes, got), "let");
+  EXPECT_EQ(file->Read(bytes, sizeof bytes, got), kIoOk);
+  EXPECT_EQ(std::string(bytes, got), "ter");
+  EXPECT_EQ(file->Close(), kIoOk);
+
+  EXPECT_EQ(drive_->OpenForReading("c:\\readonly.txt", file), kIoOk);
+  EXPECT_EQ(drive_->OpenForReading("c:\\letters", file), kIoAccessDenied);
+  EXPECT_EQ(drive_->OpenForReading("c:\\missing.txt", file), kIoNotFound);
+  EXPECT_EQ(drive_->OpenForReading("c:\\missing\\a.txt", file), kIoPathNotFound);
+  EXPECT_EQ(file, nullptr);
+}
+
+TEST_F(FixtureDrive, ReadingTheStartOfAHugeSparseFileCostsNothing) {
+  const std::int64_t huge = std::int64_t{6} << 30;
+  {
+    const int fd = open(Host("huge.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, huge), 0);
+    close(fd);
+  }
+  std::unique_ptr<ReadFile> file;
+  ASSERT_EQ(drive_->OpenForReading("c:\\huge.txt", file), kIoOk);
+  std::int64_t size = 0;
+  file->Size(size);
+  EXPECT_EQ(size, huge);
+  std::vector<char> block(30000, 'x');
+  std::size_t got = 0;
+  EXPECT_EQ(file->Read(block.data(), block.size(), got), kIoOk);
+  EXPECT_EQ(got, block.size());
+  EXPECT_EQ(file->Seek(huge - 5), kIoOk);
+  EXPECT_EQ(file->Read(block.data(), block.size(), got), kIoOk);
+  EXPECT_EQ(got, 5u);
+}
+
+TEST_F(FixtureDrive, APipeInAFilesPlaceIsRefusedWithoutBlocking) {
+  WriteText(root_ / "swap.txt", "file for now");
+  List("c:\\*.*", 63);  // the listing remembers swap.txt as a file
+  fs::remove(root_ / "swap.txt");
+  ASSERT_EQ(mkfifo((root_ / "swap.txt").c_str(), 0644), 0);
+  std::unique_ptr<ReadFile> file;
+  EXPECT_EQ(drive_->OpenForReading("c:\\swap.txt", file), kIoInvalid);  // would hang if it blocked
+  EXPECT_EQ(file, nullptr);
+  EXPECT_NE(drive_->OpenForReading("c:\\pipe.txt", file), kIoOk);
+}
+
+// Mounts a file system on a folder of the drive in a private mount namespace
+// of a child process, so that nothing of it is seen outside the test.
+TEST_F(FixtureDrive, AFolderOfAnotherFileSystemIsNotListed) {
+  fs::create_directory(root_ / "mounted");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int flags = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
+    if (unshare(flags) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("parlivo-test", (root_ / "mounted").c_str(), "tmpfs", 0, nullptr) != 0)
+      _exit(77);
+    PosixDriveFiles drive({{'c', root_.string()}});
+    SearchRec rec;
+    bool listed = false;
+    for (int r = drive.FindFirst("c:\\*.*", 63, rec); r == kIoOk; r = drive.FindNext(rec))
+      listed |= rec.current.name == "mounted";
+    const bool resolved = drive.HostPath("c:\\mounted").has_value();
+    _exit(listed || resolved ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace available";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(List("c:\\*.*", kAttrDirectory).front(), "Letters");
+  EXPECT_TRUE(drive_->HostPath("c:\\mounted").has_value());  // a plain folder here
+}
+
+TEST(DosWildcard, MatchesLikeTheDirectorySearch) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.*", "readme", true},
+      {"*.*", "a.b.c", true},
+      {"*", ".hidden", true},
+      {"*.txt", "NOTES.TXT", true},
+      {"*.txt", "notes.txt.bak", false},
+      {"*.txt", "txt", false},
+      {"letters*.*", "LETTERS", true},
+      {"letters*.*", "letters2.old", true},
+      {"letters*.*", "letter", false},
+      {"notes.txt*.*", "notes.txt", true},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"b*.doc", "bat.doc", true},
+      {"b*.doc", "ab.doc", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MatchesDosWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+TEST(DriveDiscovery, HomeIsDriveC) {
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  PosixDriveFiles drives;
+  const auto list = drives.Drives();
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.front().letter, 'c');
+  EXPECT_EQ(list.front().label, "home");
+  EXPECT_EQ(fs::path(*drives.HostPath("c:\\")), fs::path(home).lexically_normal());
+  for (std::size_t i = 1; i < list.size(); ++i) EXPECT_EQ(list[i].letter, 'c' + static_cast<char>(i));
+}
+
+TEST(DriveDiscovery, DataVolumesFromMountInfo) {
+  const char* mountinfo =
+      "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+      "22 28 0:21 / /proc rw - proc proc rw\n"
+      "26 24 0:24 / /dev/shm rw - tmpfs tmpfs rw\n"
+      "40 28 7:1 / /snap/core/1 ro - squashfs /dev/loop1 ro\n"
+      "41 28 7:2 / /opt/image ro - squashfs /dev/loop2 ro\n"
+      "50 28 8:17 / /media/user/USB\\040STICK rw shared:1 - vfat /dev/sdb1 rw\n"
+      "51 28 0:50 / /mnt/nas rw - nfs4 server:/share rw\n"
+      "52 28 8:33 / /home rw - ext4 /dev/sdc1 rw\n"
+      "53 28 8:34 / /home/user/Music rw - ext4 /dev/sdc2 rw\n"
+      "54 28 8:1 /etc/hosts /etc/hosts rw - ext4 /dev/vda rw\n"
+      "55 28 8:49 / /run/media/user/CARD rw - exfat /dev/sdd1 rw\n"
+      "56 28 8:50 / /run/user/1000/doc rw - fuse.portal portal rw\n"
+      "57 28 0:50 / /srv/nas-again rw - nfs4 server:/share rw\n"
+      "58 28 8:51 / /data rw - overlay overlay rw\n";
+  EXPECT_EQ(DataVolumeMountPoints(mountinfo, "/home/user"),
+            (std::vector<std::string>{"/home/user/Music", "/media/user/USB STICK", "/mnt/nas",
+                                      "/run/media/user/CARD"}));
+  EXPECT_EQ(LabelOfFolder("/media/user/USB STICK"), "USB STICK");
+  EXPECT_EQ(LabelOfFolder("/mnt/averyveryverylongname/"), "averyveryve");
+}
+
+}  // namespace
+}  // namespace parlivo
