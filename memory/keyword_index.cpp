@@ -15,7 +15,9 @@ static_assert(kKeywordOffset + 1 + kKeywordChars == kPathOffset);
 static_assert(kPathOffset + 1 + kPathChars == kUsedOffset);
 constexpr const char* kIndexFileName = "index.dat";
 
-std::uint8_t* Record(ChatState& state, std::size_t k) { return state.IndexTable.get() + (k - 1) * kIndexEntrySize; }
+std::uint8_t* Record(ChatState& state, std::size_t k) {
+  return state.IndexTable.get() + (k - 1) * kIndexEntrySize;
+}
 const std::uint8_t* Record(const ChatState& state, std::size_t k) {
   return state.IndexTable.get() + (k - 1) * kIndexEntrySize;
 }
@@ -170,8 +172,8 @@ void LoadIndex(ChatState& state) {
   state.IndexCount = 0;
   if (!state.host.programFiles) return;
   std::vector<std::uint8_t> bytes;
-  state.IoStatus = static_cast<std::int16_t>(
-      state.host.programFiles->ReadFileBytes(IndexPath(state), kIndexBytes, bytes));
+  state.IoStatus =
+      static_cast<std::int16_t>(state.host.programFiles->ReadFileBytes(IndexPath(state), kIndexBytes, bytes));
   if (state.IoStatus != kIoOk) return;
   // Whole records only, taken as they stand; a trailing part of a record is ignored.
   const std::size_t records = std::min(bytes.size() / kIndexEntrySize, kIndexEntries);
@@ -193,7 +195,8 @@ void SaveIndex(ChatState& state) {
   for (std::size_t k = 1; k <= count; ++k) {
     EncodeIndexEntry(ReadEntry(state, k), bytes.data() + (k - 1) * kIndexEntrySize);
   }
-  state.IoStatus = static_cast<std::int16_t>(state.host.programFiles->ReplaceFile(path, bytes.data(), bytes.size()));
+  state.IoStatus =
+      static_cast<std::int16_t>(state.host.programFiles->ReplaceFile(path, bytes.data(), bytes.size()));
 }
 
 }  // namespace parlivo

@@ -58,7 +58,8 @@ bool LoadSection(ChatState& state, std::uint8_t k) {
     return false;
   }
   std::unique_ptr<ReadFile> file;
-  state.IoStatus = static_cast<std::int16_t>(state.host.drives->OpenForReading(state.CurrentFile.view(), file));
+  state.IoStatus =
+      static_cast<std::int16_t>(state.host.drives->OpenForReading(state.CurrentFile.view(), file));
   if (state.IoStatus != kIoOk || !file) {
     if (state.IoStatus == kIoOk) state.IoStatus = kIoNotFound;
     return false;

@@ -45,13 +45,17 @@ class KeywordIndexTest : public ::testing::Test {
   void SetIndex(const std::vector<std::string>& keywords) {
     state().IndexCount = static_cast<std::uint16_t>(keywords.size());
     for (std::size_t k = 1; k <= keywords.size(); ++k) {
-      WriteEntry(state(), k, {BoundedText<10>(keywords[k - 1]), BoundedText<50>(PathFor(keywords[k - 1])), 0});
+      WriteEntry(state(), k,
+                 {BoundedText<10>(keywords[k - 1]), BoundedText<50>(PathFor(keywords[k - 1])), 0});
     }
   }
-  static std::string PathFor(std::string_view keyword) { return "C:\\NOTES\\" + std::string(keyword) + ".TXT"; }
+  static std::string PathFor(std::string_view keyword) {
+    return "C:\\NOTES\\" + std::string(keyword) + ".TXT";
+  }
   std::vector<std::string> Keywords() {
     std::vector<std::string> keywords;
-    for (std::size_t k = 1; k <= state().IndexCount; ++k) keywords.push_back(ReadEntry(state(), k).Keyword.str());
+    for (std::size_t k = 1; k <= state().IndexCount; ++k)
+      keywords.push_back(ReadEntry(state(), k).Keyword.str());
     return keywords;
   }
   // A message whose query bound these terms to b, c, ...
@@ -101,7 +105,7 @@ TEST_F(KeywordIndexTest, MemorizeKeepsTheOrder) {
       {{"cat", "emu"}, "ant", {"ant", "cat", "emu"}},
       {{"cat", "emu"}, "zebra", {"cat", "emu", "zebra"}},
       {{}, "dog", {"dog"}},
-      {{"cat", "emu"}, "ca", {"ca", "cat", "emu"}},               // a prefix is smaller
+      {{"cat", "emu"}, "ca", {"ca", "cat", "emu"}},                // a prefix is smaller
       {{"cat", "emu"}, "\xe9t\xe9", {"cat", "emu", "\xe9t\xe9"}},  // bytes are unsigned
       {{"cat", "emu"}, "abcdefghij", {"abcdefghij", "cat", "emu"}},
       {{"cat", "emu"}, "abcdefghijk", {"cat", "emu"}},  // 11 characters: not memorized
@@ -160,7 +164,7 @@ TEST_F(KeywordIndexTest, FindKeywordComparesOneOrTwoEntriesDirectlyAndBisectsFro
       {{"dog"}, "dog", 1},
       {{"dog"}, "DOG", 1},  // the key is lower-cased, the entries are not
       {{"DOG"}, "DOG", 0},
-      {{"zebra", "ant"}, "ant", 2},         // bisection would miss it
+      {{"zebra", "ant"}, "ant", 2},           // bisection would miss it
       {{"zebra", "ant", "cat"}, "ant", 2},    // entry 2 is looked at first
       {{"zebra", "ant", "cat"}, "zebra", 0},  // greater than entry 2, so entry 1 is never seen
       {{"ant", "emu", "cat"}, "ant", 1},      // smaller than entry 2: then entry 1
@@ -203,7 +207,7 @@ TEST_F(KeywordIndexTest, LoadTakesWholeRecordsUpTo1000) {
     Bytes file;
     std::uint16_t count;
   } cases[] = {
-      {records(1000, 0), 1000}, {records(1, 1), 1}, {records(1001, 0), 1000},
+      {records(1000, 0), 1000}, {records(1, 1), 1},  {records(1001, 0), 1000},
       {records(3, 62), 3},      {records(0, 62), 0}, {Bytes{}, 0},
   };
   for (const Case& c : cases) {
