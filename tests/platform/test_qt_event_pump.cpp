@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "platform/qt_event_pump.h"
+
+namespace parlivo {
+namespace {
+
+int argc = 1;
+char name[] = "test_qt_event_pump";
+char* argv[] = {name, nullptr};
+
+class QtEventPumpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QCoreApplication::instance()) application = new QCoreApplication(argc, argv);
+  }
+  static inline QCoreApplication* application = nullptr;
+};
+
+TEST_F(QtEventPumpTest, PendingWorkRunsWithinAFewMillisecondsOfPumping) {
+  QtEventPump pump;
+  bool ran = false;
+  QTimer::singleShot(0, [&] { ran = true; });
+  QElapsedTimer clock;
+  clock.start();
+  while (!ran && clock.elapsed() < 1000) pump.Pump();
+  EXPECT_TRUE(ran);
+  EXPECT_LT(clock.elapsed(), 50);
+}
+
+TEST_F(QtEventPumpTest, ManyPumpsInARowAskTheWindowSystemRarely) {
+  QtEventPump pump;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 1'000'000; ++i) pump.Pump();
+  const qint64 elapsedMs = clock.elapsed();
+  // At most one real pump per millisecond (plus the first).
+  EXPECT_LE(pump.RealPumps(), elapsedMs + 2);
+}
+
+TEST_F(QtEventPumpTest, WaitReturnsWhenAnEventArrives) {
+  QtEventPump pump;
+  bool fired = false;
+  QTimer::singleShot(30, [&] { fired = true; });
+  QElapsedTimer clock;
+  clock.start();
+  while (!fired && clock.elapsed() < 2000) pump.WaitForEvents();
+  EXPECT_TRUE(fired);
+  EXPECT_GE(clock.elapsed(), 25);
+}
+
+}  // namespace
+}  // namespace parlivo
