@@ -13,14 +13,17 @@ constexpr std::uint8_t kBlank = 32;
 constexpr std::uint8_t kBlankWrapColumn = 105;  // a blank past this column starts a new line
 constexpr std::uint8_t kHardWrapColumn = 125;   // any byte past this column starts a new line
 
-// Bytes that survive the cleaning: LF, CR and the printable codes 32 to 126.
-constexpr std::array<bool, 256> MakeKeptBytes() {
-  std::array<bool, 256> kept{};
-  kept[kLf] = kept[kCr] = true;
-  for (int c = 32; c <= 126; ++c) kept[c] = true;
-  return kept;
+// Each byte as the cleaning leaves it: LF, CR and the printable codes 32 to
+// 126 stay, every other byte becomes a blank.
+constexpr std::array<std::uint8_t, 256> MakeCleanedBytes() {
+  std::array<std::uint8_t, 256> cleaned{};
+  for (int c = 0; c < 256; ++c) {
+    const bool kept = c == kLf || c == kCr || (c >= 32 && c <= 126);
+    cleaned[c] = kept ? static_cast<std::uint8_t>(c) : kBlank;
+  }
+  return cleaned;
 }
-constexpr std::array<bool, 256> kKeptBytes = MakeKeptBytes();
+constexpr std::array<std::uint8_t, 256> kCleanedByte = MakeCleanedBytes();
 
 bool CrLfEndsWithinProbe(const std::uint8_t* text, std::size_t length) {
   const std::size_t last = std::min(length, kCrLfProbeLength);
@@ -106,29 +109,42 @@ void CleanText(ChatState& state) {
   std::uint8_t column = 0;
   bool wrapDone = false;
 
+  // Below the early-stop mark only a text that may stop early is watched; past
+  // a break, only the output limit.
+  const bool mayStopEarly = hasCrLf;
+  std::size_t stopAbove = mayStopEarly ? kEarlyStopMark : kOutputLimit;
+
   for (std::size_t i = 0; i < length; ++i) {
     std::uint8_t c = source[i];
-    // A text with CR LF ends whose first lines needed no break is taken as it
-    // was loaded: the rest of the pass and the copy are skipped.
-    if (hasCrLf && outLength > kEarlyStopMark && !wrapDone) return;
-    if (outLength > kOutputLimit) break;
+    if (outLength > stopAbove) {
+      // A text with CR LF ends whose first lines needed no break is taken as it
+      // was loaded: the rest of the pass and the copy are skipped.
+      if (mayStopEarly && !wrapDone) return;
+      break;  // past the output limit the rest of the source is dropped
+    }
 
-    ++column;
-    if ((column > kBlankWrapColumn && c == kBlank) || column > kHardWrapColumn) {
+    // The LF of a line end counts as the first column of the next line.
+    if (c == kLf) {
+      column = 1;
+    } else if (++column > kBlankWrapColumn && (c == kBlank || column > kHardWrapColumn)) {
       out[outLength++] = kCr;  // the break goes before c, which begins the next line
       out[outLength++] = kLf;
       column = 0;
       wrapDone = true;
+      stopAbove = kOutputLimit;
     }
-    if (!kKeptBytes[c]) source[i] = c = kBlank;
-    if (c == kCr && i + 1 < length && source[i + 1] != kLf) source[i] = c = kBlank;  // lone CR
-    if (c == kLf && i > 0 && source[i - 1] != kCr) {  // lone LF, except one that begins the text
+
+    c = kCleanedByte[c];
+    source[i] = c;
+    if (c == kCr) {
+      if (i + 1 < length && source[i + 1] != kLf) source[i] = c = kBlank;  // a lone CR, but not a last one
+      out[outLength++] = c;
+    } else if (c == kLf && i > 0 && source[i - 1] != kCr) {  // a lone LF, but not one that begins the text
       out[outLength++] = kCr;
       out[outLength++] = kLf;
     } else {
       out[outLength++] = c;
     }
-    if (source[i + 1] == kLf) column = 0;  // after the last byte this reads the zero byte
   }
 
   auto cleaned = std::make_unique_for_overwrite<std::uint8_t[]>(outLength + 1);
