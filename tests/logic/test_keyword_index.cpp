@@ -297,6 +297,15 @@ TEST_F(KeywordIndexTest, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(files.files[kIndexFile].size(), 2 * 63u);
 }
 
+TEST_F(KeywordIndexTest, SaveWritesNothingAboveThe1000thEntry) {
+  std::vector<std::string> keywords;
+  for (int i = 0; i < 1000; ++i) keywords.push_back("k" + std::to_string(1000 + i));
+  SetIndex(keywords);
+  state().IndexCount = 1200;  // a count that no operation of the index leaves
+  SaveIndex(state());
+  EXPECT_EQ(files.files[kIndexFile].size(), 63000u);
+}
+
 TEST_F(KeywordIndexTest, RecallLoadsTheFileOfTheFirstTermInTheIndex) {
   SetIndex({"cat", "dog", "emu"});
   drive.AddFile(PathFor("dog"), "the dog barked\nall night\n");
