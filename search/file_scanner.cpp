@@ -1,8 +1,225 @@
-// Placeholder until this part of the program is built.
 #include "search/file_scanner.h"
 
+#include <cstring>
+
+#include "analysis/query_engine.h"
+#include "analysis/text_helpers.h"
+#include "answer/composer.h"
+#include "search/pictures.h"
+#include "search/text_loader.h"
+
 namespace parlivo {
-void ScanDirectoryFiles(ChatState&, RoundRecord&, const Text255&) {}
-void LineHasTerm(ChatState&, const Text255&, bool& found) { found = false; }
-void ShowProgressDot(ChatState&) {}
+namespace {
+
+// Every attribute bit but hidden (0x02) and directory (0x10): plain, read-only,
+// system and archived files; the listing's mask is the low byte.
+constexpr std::uint8_t kFileListMask = 0xFFED & 0xFF;
+// The random start: a draw of 0 to 6, of which 5 and 6 leave the directory.
+constexpr int kRandomStartChoices = 7;
+constexpr int kFirstLeavingDraw = 5;
+constexpr std::size_t kMostProgressDots = 7;
+constexpr std::uint8_t kFruitlessFilesBeforeHint = 20;
+
+enum class Next { kGoOn, kLeaveDirectory };
+
+bool EndsInBackslash(std::string_view path) { return !path.empty() && path.back() == '\\'; }
+
+void TestTermInMatchLine(void* context, const Text255& term, bool& found) {
+  LineHasTerm(*static_cast<ChatState*>(context), term, found);
+}
+
+void NoTermPresent(void*, const Text255&, bool& found) { found = false; }
+
+// What the query needs of a line, taken afresh after every pump: a Transmit
+// inside a pump may set up another query, and a recalled file may replace the text.
+struct QueryView {
+  // True when a line in which no term stands can never answer, so that such
+  // lines may be passed over without evaluating the query for them.
+  bool needsATerm = false;
+  std::array<std::string_view, 26> terms{};
+  int termCount = 0;
+};
+
+// Evaluates the query once with every term absent; call it only where the line
+// loop would evaluate a line next, so that the evaluation's own effects (a
+// malformed compiled text refuses the query) come at the same moment.
+QueryView TakeQueryView(ChatState& state) {
+  QueryView view;
+  if (state.QueryStatus != kQueryRefused) {
+    for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter) {
+      if (!state.Term(letter).empty()) view.terms[view.termCount++] = state.Term(letter).view();
+    }
+    if (EvaluateQuery(state, TermPredicate{nullptr, NoTermPresent})) return view;
+  }
+  // A refused query gives false without asking anything: no line answers.
+  view.needsATerm = true;
+  return view;
+}
+
+bool AnyTermStandsInLine(const QueryView& view, std::string_view line) {
+  if (view.termCount == 0) return false;
+  const Text255 lowered = LowerAscii(line);
+  for (int i = 0; i < view.termCount; ++i) {
+    if (StandsAsWholeWord(lowered.view(), view.terms[static_cast<std::size_t>(i)])) return true;
+  }
+  return false;
+}
+
+// Whether some term occurs anywhere in the text, ignoring the case of A-Z.
+// Every line is a piece of the text, so a term absent here is absent from every line.
+bool AnyTermInText(const QueryView& view, std::string_view text) {
+  if (view.termCount == 0) return false;
+  static std::string lowered;  // kept between files: no allocation per file
+  lowered.resize(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) lowered[i] = LowerChar(text[i]);
+  for (int i = 0; i < view.termCount; ++i) {
+    if (lowered.find(view.terms[static_cast<std::size_t>(i)]) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// MatchLine as the line loop leaves it when no line answers: one past the last
+// line tested. Every CR LF ends a line, so a text with 500 of them is known to
+// reach line 500 without being laid out.
+std::int32_t LineAfterLastTested(const TextLinesModel& workspace) {
+  const std::string_view text = workspace.Text();
+  long lineEnds = 0;
+  for (std::size_t at = 0; lineEnds < kLinesTested;) {
+    const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
+    if (!found) break;
+    const std::size_t lf = static_cast<const char*>(found) - text.data();
+    if (lf > 0 && text[lf - 1] == '\r') ++lineEnds;
+    at = lf + 1;
+  }
+  if (lineEnds >= kLinesTested) return kLinesTested + 1;
+  return static_cast<std::int32_t>(std::min(workspace.LineCount(), kLinesTested) + 1);
+}
+
+void ShowHintAfterFruitlessFiles(ChatState& state) {
+  if (state.FilesTried <= kFruitlessFilesBeforeHint) return;
+  state.FilesTried = 0;
+  if (!state.AreasOnly && !state.MonologueMode) state.Form1.Label3.SetCaption("Try another sentence");
+}
+
+// Tests lines MatchLine to 500 of workspace, one answer per matching line.
+Next TestLines(ChatState& state, RoundRecord& round) {
+  const TextLinesModel& workspace = state.Form1.workspace;
+  if (workspace.Text().empty()) return Next::kGoOn;  // no line to test
+
+  QueryView view = TakeQueryView(state);
+  bool viewIsFresh = true;
+  if (view.needsATerm && !AnyTermInText(view, workspace.Text())) {
+    state.MatchLine = LineAfterLastTested(workspace);
+    return Next::kGoOn;
+  }
+
+  while (state.MatchLine <= workspace.LineCount() && state.MatchLine <= kLinesTested) {
+    if (!viewIsFresh) {
+      view = TakeQueryView(state);
+      viewIsFresh = true;
+    }
+    // No pump has run since the view was taken, so the query is still the one it describes.
+    if (view.needsATerm && !AnyTermStandsInLine(view, workspace.Line(state.MatchLine))) {
+      ++state.MatchLine;
+      continue;
+    }
+    if (EvaluateQuery(state, TermPredicate{&state, TestTermInMatchLine})) {
+      ++state.AnswerCount;
+      ComposeAnswer(state);
+      state.CurrentFile = round.SavedFile;
+    }
+    ++state.MatchLine;
+    state.host.pump->Pump();
+    viewIsFresh = false;
+    if (state.StopChat) return Next::kLeaveDirectory;
+  }
+  return Next::kGoOn;
+}
+
+Next ScanFile(ChatState& state, RoundRecord& round, const Text255& directory, const Text255& name) {
+  if (!state.MemorizedLoaded) state.CurrentFile = directory + "\\" + name;
+  state.SourceFile = state.CurrentFile;
+  state.MemorizedLoaded = false;
+  round.Loaded = LoadSection(state, state.SectionNo);
+  if (!round.Loaded) return Next::kGoOn;
+  MoveTextToWorkspace(state);
+  state.MatchLine = 1;
+  ShowHintAfterFruitlessFiles(state);
+  return TestLines(state, round);
+}
+
+Next ExamineEntry(ChatState& state, RoundRecord& round, const Text255& directory, bool firstEntry) {
+  const Text255 name(std::string_view(round.FileSearch.current.name));
+  const Text255 lowered = LowerAscii(name.view());
+  if (lowered.Find(".bmp") > 0) ShowPicture(state, directory + "\\" + name);
+  state.SectionNo = 1;
+  if (lowered.Find(".doc") == 0 && lowered.Find(".txt") == 0) return Next::kGoOn;
+
+  if (firstEntry) ShowProgressDot(state);
+  // Until one candidate of an exploring round passes the draw, each may end its
+  // directory's loop, so every round begins reading somewhere else.
+  if (state.Exploring && !state.RandomStartDone) {
+    if (state.host.random->Draw(kRandomStartChoices) >= kFirstLeavingDraw) return Next::kLeaveDirectory;
+    state.RandomStartDone = true;
+  }
+  if (!firstEntry) ShowProgressDot(state);
+  return ScanFile(state, round, directory, name);
+}
+
+}  // namespace
+
+bool StandsAsWholeWord(std::string_view loweredLine, std::string_view term) {
+  if (term.empty()) return false;
+  const std::size_t m = term.size();
+  for (std::size_t at = loweredLine.find(term); at != std::string_view::npos;
+       at = loweredLine.find(term, at + 1)) {
+    const bool startsWord = at == 0 || !IsLowerLetter(loweredLine[at - 1]);
+    const bool endsWord = at + m == loweredLine.size() || !IsLowerLetter(loweredLine[at + m]);
+    if (startsWord && endsWord) return true;
+  }
+  return false;
+}
+
+void LineHasTerm(ChatState& state, const Text255& term, bool& found) {
+  found = false;
+  const TextLinesModel& workspace = state.Form1.workspace;
+  if (state.MatchLine > workspace.LineCount()) return;
+  const Text255 line = LowerAscii(workspace.Line(state.MatchLine));
+  if (!StandsAsWholeWord(line.view(), term.view())) return;
+  found = true;
+  state.FoundKeyword = term;
+}
+
+void ShowProgressDot(ChatState& state) {
+  LabelModel& dots = state.Form1.Label7;
+  std::string caption = dots.Caption() + ".";
+  if (caption.size() > kMostProgressDots) caption.clear();
+  dots.SetCaption(caption);
+  dots.Repaint();
+}
+
+void ScanDirectoryFiles(ChatState& state, RoundRecord& round, const Text255& directory) {
+  Text255 d = directory;
+  state.host.pump->Pump();
+  if (state.StopChat) return;
+  if (EndsInBackslash(d.view())) d.Truncate(d.size() - 1);
+
+  DriveFiles& drive = *state.host.drives;
+  const Text255 pattern = d + "\\" + round.FileMask;
+  if (drive.FindFirst(pattern.view(), kFileListMask, round.FileSearch) != kIoOk) {
+    state.CurrentFile = round.SavedFile;
+    return;
+  }
+  if (ExamineEntry(state, round, d, true) == Next::kLeaveDirectory) return;
+  for (;;) {
+    if (drive.FindNext(round.FileSearch) != kIoOk) {
+      state.CurrentFile = round.SavedFile;
+      return;
+    }
+    state.host.pump->Pump();
+    if (state.StopChat) return;
+    if (ExamineEntry(state, round, d, false) == Next::kLeaveDirectory) return;
+  }
+}
+
 }  // namespace parlivo

@@ -1,9 +1,104 @@
-// Placeholder until this part of the program is built.
 #include "search/walker.h"
 
+#include "analysis/text_helpers.h"
+#include "search/file_scanner.h"
+
 namespace parlivo {
-void SearchRound(ChatState&) {}
-void WalkDirectory(ChatState&, RoundRecord&, const Text255&) {}
-bool IsSystemPath(std::string_view) { return false; }
-bool InSelectedArea(ChatState&, Text255&) { return true; }
+namespace {
+
+// The root is level 1; a directory at this level is neither scanned nor listed,
+// so the walk goes at most four levels below the root.
+constexpr std::uint8_t kDepthNotEntered = 6;
+// Every entry, hidden and system ones included.
+constexpr std::uint8_t kSubdirectoryMask = 63;
+constexpr int kMostProductiveDirectories = 100;
+
+bool EndsInBackslash(std::string_view path) { return !path.empty() && path.back() == '\\'; }
+
+void RecordProductive(ChatState& state, const Text255& path, std::uint16_t answersBefore) {
+  StringListModel& productive = state.Form1.ListBox1;
+  if (state.Exploring) {
+    if (state.AnswerCount > answersBefore && productive.Count() < kMostProductiveDirectories) {
+      productive.Add(path.view());
+    }
+  } else if (state.AnswerCount == answersBefore) {
+    if (const int at = productive.IndexOf(path.view()); at >= 0) productive.Delete(at);
+  }
+}
+
+}  // namespace
+
+void SearchRound(ChatState& state) {
+  RoundRecord round;
+  round.FileMask = "*.*";
+  round.Depth = 1;
+  state.StopChat = false;
+  round.SavedFile = state.CurrentFile;
+  Text255 root;
+  root += UpperChar(state.Form1.DriveComboBox1.Drive());
+  root += ":\\";
+  state.FoundKeyword = "";
+  WalkDirectory(state, round, root);
+}
+
+void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {
+  if (round.Depth >= kDepthNotEntered) return;
+  Text255 p = path;
+  if (IsSystemPath(p.view())) return;
+  ScanDirectoryFiles(state, round, p);
+  if (state.StopChat) return;
+
+  SearchRec listing;
+  const Text255 pattern = p + (EndsInBackslash(p.view()) ? "*.*" : "\\*.*");
+  if (state.host.drives->FindFirst(pattern.view(), kSubdirectoryMask, listing) != kIoOk) return;
+  // The first entry is passed over unexamined: "." in a subdirectory, and in
+  // the root whatever the listing gives first.
+  while (state.host.drives->FindNext(listing) == kIoOk) {
+    const std::string_view name = listing.current.name;
+    // "." is passed over by name too, for listings that give it elsewhere.
+    if (name == ".." || name == ".") continue;
+    const Text255 kept = p;
+    if (!EndsInBackslash(p.view())) p += "\\";
+    p += name;
+
+    ++round.Depth;
+    const std::uint16_t answersBefore = state.AnswerCount;
+    bool enter = state.Exploring || state.Form1.ListBox1.IndexOf(p.view()) >= 0;
+    if (enter) enter = InSelectedArea(state, p);
+    if (enter) WalkDirectory(state, round, p);
+    --round.Depth;
+
+    RecordProductive(state, p, answersBefore);
+    p = kept;
+    if (state.StopChat) return;
+  }
+}
+
+bool IsSystemPath(std::string_view path) {
+  Text255 q = LowerAscii(path);
+  if (!EndsInBackslash(q.view())) q += "\\";
+  return q.Find("\\windows\\") > 0 || q.Find("\\dos\\") > 0;
+}
+
+bool InSelectedArea(ChatState& state, Text255& path) {
+  path = LowerAscii(path.view());
+  if (!state.AreasOnly) return true;
+  const AreaListModel& areas = state.Form1.ListBox2;
+  // The count is kept in 8 bits, as the list's count always was.
+  const auto n = static_cast<std::uint8_t>(areas.Count());
+  if (n == 0) return false;
+  for (int i = 0; i < n; ++i) {
+    if (!areas.Selected(i)) continue;
+    Text255 area;
+    area += state.Form1.DriveComboBox1.Drive();
+    area += ":\\";
+    area += areas.Item(i);
+    area = LowerAscii(area.view());
+    if (path == area.view()) return true;
+    const Text255 below = area + "\\";
+    if (path.view().starts_with(below.view())) return true;
+  }
+  return false;
+}
+
 }  // namespace parlivo
