@@ -2,8 +2,6 @@
 // folder, listed and opened through the POSIX drive layer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include "platform/dos_wildcard.h"
 #include "platform/drive_discovery.h"
 #include "platform/posix_drive_files.h"
+#include "private_mount.h"
 
 namespace parlivo {
 namespace {
@@ -208,10 +207,7 @@ TEST_F(FixtureDrive, AFolderOfAnotherFileSystemIsNotListed) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const int flags = geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
-    if (unshare(flags) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("parlivo-test", (root_ / "mounted").c_str(), "tmpfs", 0, nullptr) != 0)
-      _exit(77);
+    if (!testing::MountPrivateTmpfs((root_ / "mounted").string())) _exit(testing::kNoPrivateMount);
     PosixDriveFiles drive({{'c', root_.string()}});
     SearchRec rec;
     bool listed = false;
@@ -223,7 +219,7 @@ TEST_F(FixtureDrive, AFolderOfAnotherFileSystemIsNotListed) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace available";
+  if (WEXITSTATUS(status) == testing::kNoPrivateMount) GTEST_SKIP() << "no mount namespace available";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(List("c:\\*.*", kAttrDirectory).front(), "Letters");
   EXPECT_TRUE(drive_->HostPath("c:\\mounted").has_value());  // a plain folder here

@@ -1,0 +1,19 @@
+// The program's own folder on the host, where index.dat lives: read for
+// reading only, and replaced as a whole through QSaveFile (written aside,
+// then renamed), so that a failed save leaves the old file as it was.
+#pragma once
+
+#include "platform/host.h"
+
+namespace parlivo {
+
+class QtProgramFiles : public ProgramFiles {
+ public:
+  std::string CurrentDirectory() override;
+  char Separator() override;
+  int ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& into) override;
+  int ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) override;
+  int DeleteFile(const std::string& path) override;
+};
+
+}  // namespace parlivo
