@@ -44,13 +44,15 @@ class BoundedText {
   void Assign(std::string_view text) {
     // The source may overlap this text (a = a.Sub(...)), so move, not copy.
     length_ = static_cast<std::uint8_t>(std::min(text.size(), N));
-    std::memmove(chars_, text.data(), length_);
+    // An empty view may carry a null pointer, which memmove must never see.
+    if (length_ > 0) std::memmove(chars_, text.data(), length_);
   }
 
   // Appends as much of text as still fits.
   BoundedText& operator+=(std::string_view text) {
     const std::size_t room = N - length_;
     const std::size_t take = std::min(room, text.size());
+    if (take == 0) return *this;
     std::memmove(chars_ + length_, text.data(), take);
     length_ = static_cast<std::uint8_t>(length_ + take);
     return *this;
