@@ -8,13 +8,24 @@
 
 namespace parlivo {
 
+namespace {
+
+// Liberation Sans and Serif have the metrics of the faces the window was laid
+// out in, so every caption fits its control; DejaVu, wider, cuts several off
+// and stands in only where Liberation is not installed.
+QString FirstInstalled(const QString& preferred, const QString& fallback) {
+  return QFontDatabase::hasFamily(preferred) ? preferred : fallback;
+}
+
+}  // namespace
+
 QFont ProgramFont(std::string_view face, int pixelSize, bool bold) {
   QFont font;
   if (EqualIgnoringAsciiCase(face, "System") || EqualIgnoringAsciiCase(face, "MS Sans Serif")) {
-    font = QFont(QStringLiteral("DejaVu Sans"));
+    font = QFont(FirstInstalled(QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")));
     font.setStyleHint(QFont::SansSerif);
   } else if (EqualIgnoringAsciiCase(face, "Times New Roman")) {
-    font = QFont(QStringLiteral("DejaVu Serif"));
+    font = QFont(FirstInstalled(QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")));
     font.setStyleHint(QFont::Serif);
   } else {
     font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -1,5 +1,6 @@
 // The program's fonts on this desktop. The window font "System" 13 px and
-// "MS Sans Serif" are DejaVu Sans, "Times New Roman" is DejaVu Serif, at the
+// "MS Sans Serif" are Liberation Sans, "Times New Roman" is Liberation Serif
+// (DejaVu Sans and Serif where Liberation is missing), at the
 // pixel heights the window layout names; any other face is the system's
 // sans-serif. Kerning is off and advances are whole pixels, so that a line is
 // as wide as the sum of its characters' widths and the width table lays text

@@ -3,7 +3,7 @@
 # Usage: scripts/setup.sh [run|test]
 set -euo pipefail
 
-want=(g++ cmake make pkg-config qt6-base-dev fonts-dejavu-core)
+want=(g++ cmake make pkg-config qt6-base-dev fonts-dejavu-core fonts-liberation2)
 if [ "${1:-run}" = test ]; then
   want+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
          cups printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev util-linux)

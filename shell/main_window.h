@@ -1,0 +1,70 @@
+// The main window, Form1: every control at its place, each widget bound to its
+// model in the chat state. Handlers are thin: they read the widget into the
+// model, call the program's handler over the chat state, and the bindings
+// write the result back.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "shell/chat_state.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+
+namespace parlivo {
+
+class Thelpform;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  TForm1(ChatState& state, Thelpform& help);
+  ~TForm1() override;
+
+  ChatState& State() { return state_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void CreateControls();
+  void BindModels();
+  void FormActivate();
+  void Button3Click();
+  void Button9Click();
+  // Runs a whole chat (Chat or Monologue); the window may not close under it.
+  void RunChat(void (*handler)(ChatState&));
+
+  ChatState& state_;
+  Thelpform& help_;
+  bool chatRunning_ = false;
+  bool closeAfterChat_ = false;
+  bool shownOnce_ = false;
+
+  QLabel *Label1, *Label3, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11, *Label12, *Label13,
+      *Label14, *Label15, *Label16, *Label17, *Image1;
+  QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8, *Button9;
+  QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
+  QFrame *GroupBox1, *GroupBox3;
+  QScrollBar* ScrollBar1;
+  QComboBox* DriveComboBox1;
+  QListWidget *ListBox1, *ListBox2;
+  QPlainTextEdit *workspace, *Memo2;
+  QLineEdit* memo1;
+  QTimer *Timer1, *Timer2, *imagetimer;
+};
+
+}  // namespace parlivo

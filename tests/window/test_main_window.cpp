@@ -1,0 +1,43 @@
+// The real program in a real X server: it starts, shows its window at the
+// size of its layout, and Esc closes it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/x_session.h"
+
+namespace parlivo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainWindowUnderX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.Ok()) GTEST_SKIP() << "no X server could be started";
+    root_ = fs::temp_directory_path() / ("parlivo-window-" + std::to_string(getpid()));
+    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "work");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  XDisplay display_;
+  fs::path root_;
+};
+
+TEST_F(MainWindowUnderX, ShowsTheIdleLayoutAndClosesWithEscape) {
+  RunningProgram program(display_, (root_ / "home").string(), (root_ / "work").string());
+  const std::string window = program.FindWindow("Parlivo 1.05");
+  ASSERT_FALSE(window.empty()) << "no window titled Parlivo 1.05";
+
+  const CommandResult geometry = program.Xdo("getwindowgeometry " + window);
+  EXPECT_NE(geometry.output.find("Geometry: 640x461"), std::string::npos) << geometry.output;
+  program.Screenshot("idle-layout");
+
+  program.Xdo("windowfocus --sync " + window);
+  program.Xdo("key Escape");
+  EXPECT_EQ(program.WaitForExit(10), 0);
+}
+
+}  // namespace
+}  // namespace parlivo::testing
