@@ -1,0 +1,69 @@
+// Transmit (Button4): the message in memo1 becomes keywords and a query for
+// the running chat, and is echoed, written to the transcript and remembered.
+#include "analysis/keywords.h"
+#include "analysis/query_engine.h"
+#include "analysis/text_helpers.h"
+#include "memory/keyword_index.h"
+#include "shell/transcript.h"
+
+namespace parlivo {
+namespace {
+
+// Ten clears and repaints make the line flicker as it is sent; only the first
+// actually changes the text. The message then comes back selected, so that the
+// next typing replaces it.
+void EchoMessage(EditModel& memo1) {
+  const std::string saved = memo1.Text();
+  for (int i = 0; i < 10; ++i) {
+    memo1.SetText({});
+    memo1.Repaint();
+  }
+  memo1.SetText(saved);
+  memo1.SetColor(colors::kBlue);
+  memo1.Repaint();
+  memo1.SetSelection(0, saved.size());
+}
+
+void RecordMessage(ChatState& state) {
+  const std::string& message = state.Form1.memo1.Text();
+  // A hidden memo1 in a monologue holds the computer's answer, which the
+  // transcript already has.
+  if (!state.MonologueMode || state.Form1.memo1.Visible()) AddTranscriptPair(state, "Person:", message);
+  if (state.HistoryCount < kHistorySlots) {
+    ++state.HistoryCount;
+    StoreHistorySlot(state, state.HistoryCount, message);
+  }
+  if (state.HistoryCount >= 2) state.Form1.Button7.SetEnabled(true);
+}
+
+}  // namespace
+
+void Button4Click(ChatState& state) {
+  MainForm& form = state.Form1;
+  state.NewMessage = true;
+  state.MessageSent = false;
+  if (form.memo1.Visible()) form.memo1.SetFocus();
+
+  Text255 message(form.memo1.Text());
+  TrimLower(message);
+  if (message.empty()) return;
+
+  const int focusLevel = form.ScrollBar1.Position();
+  CutKeywords(state, message, focusLevel);
+  if (state.KeywordCount == 0) return;
+  OrderKeywords(state, focusLevel);
+  DropPlurals(state);
+  ComposeQueryText(state);
+
+  // A refused query is no reason to stop: the search then simply finds nothing.
+  SetUpQuery(state, state.QueryText);
+  // The recall looks up the terms that the set-up has just bound.
+  if (form.CheckBox3.Checked()) RecallAnswer(state);
+  state.MessageSent = true;
+  state.FilesTried = 0;
+
+  EchoMessage(form.memo1);
+  RecordMessage(state);
+}
+
+}  // namespace parlivo
