@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QTextLayout>
@@ -23,16 +24,18 @@ class Fonts : public ::testing::Test {
   static inline QGuiApplication* application = nullptr;
 };
 
-TEST_F(Fonts, FacesMapToDejaVuAtTheirPixelHeights) {
+// Liberation where it is installed (the set-up installs it), DejaVu elsewhere.
+TEST_F(Fonts, FacesMapToMetricCompatibleFamiliesAtTheirPixelHeights) {
+  const bool liberation = QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"));
   const struct {
     const char* face;
     int pixels;
     bool bold;
     const char* family;
   } cases[] = {
-      {"System", 13, false, "DejaVu Sans"},
-      {"MS Sans Serif", 16, true, "DejaVu Sans"},
-      {"Times New Roman", 32, true, "DejaVu Serif"},
+      {"System", 13, false, liberation ? "Liberation Sans" : "DejaVu Sans"},
+      {"MS Sans Serif", 16, true, liberation ? "Liberation Sans" : "DejaVu Sans"},
+      {"Times New Roman", 32, true, liberation ? "Liberation Serif" : "DejaVu Serif"},
   };
   for (const auto& c : cases) {
     const QFont font = ProgramFont(c.face, c.pixels, c.bold);
