@@ -1,0 +1,76 @@
+#include "platform/qt_picture_loader.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace parlivo {
+namespace {
+
+std::uint32_t Little(const QByteArray& bytes, int at, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+}  // namespace
+
+bool BitmapHeaderIsSane(const QByteArray& bytes, std::int64_t maxDecodedBytes) {
+  // File header of 14 bytes, then the size of the info header at 14.
+  if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const std::uint32_t infoSize = Little(bytes, 14, 4);
+  std::int64_t width = 0, height = 0;
+  if (infoSize == 12) {  // the old core header: 16-bit sizes
+    width = Little(bytes, 18, 2);
+    height = Little(bytes, 20, 2);
+  } else if (infoSize >= 40) {
+    width = static_cast<std::int32_t>(Little(bytes, 18, 4));
+    height = std::llabs(static_cast<std::int32_t>(Little(bytes, 22, 4)));  // negative: drawn top down
+  } else {
+    return false;
+  }
+  return width > 0 && height > 0 && width * height * 4 <= maxDecodedBytes;
+}
+
+QtPictureLoader::QtPictureLoader(QLabel* image, DriveFiles* drives) : image_(image), drives_(drives) {
+  image_->setScaledContents(false);
+  image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+bool QtPictureLoader::ReadWhole(std::string_view path, QByteArray& bytes) {
+  std::unique_ptr<ReadFile> file;
+  if (!drives_ || drives_->OpenForReading(path, file) != kIoOk) return false;
+  std::int64_t size = 0;
+  bool ok = file->Size(size) == kIoOk && size > 0 && size <= static_cast<std::int64_t>(kMaxFileBytes);
+  if (ok) {
+    bytes.resize(static_cast<qsizetype>(size));
+    std::size_t got = 0;
+    ok = file->Read(bytes.data(), bytes.size(), got) == kIoOk;
+    bytes.resize(static_cast<qsizetype>(got));
+  }
+  file->Close();
+  return ok;
+}
+
+bool QtPictureLoader::LoadPicture(std::string_view path) {
+  QByteArray bytes;
+  if (!ReadWhole(path, bytes)) return false;
+  if (!BitmapHeaderIsSane(bytes, std::int64_t{kMaxDecodedMegabytes} << 20)) return false;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  // Only the bitmap decoder: a file named .bmp is shown only if it is one.
+  QImageReader reader(&buffer, "bmp");
+  reader.setAllocationLimit(kMaxDecodedMegabytes);
+  const QImage picture = reader.read();
+  if (picture.isNull()) return false;
+  image_->setPixmap(QPixmap::fromImage(picture));
+  return true;
+}
+
+}  // namespace parlivo
