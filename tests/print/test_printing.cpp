@@ -22,17 +22,24 @@ namespace {
 using testing::TestChat;
 using testing::TestScheduler;
 
-// The scheduler's address is set before Qt's printing first asks for it, and
-// kept for the whole process.
-void StartQt() {
-  static std::unique_ptr<QApplication> app;
-  if (app) return;
-  testing::UsePrivateScheduler();
-  static int argc = 1;
-  static char name[] = "test_printing";
-  static char* argv[] = {name, nullptr};
-  app = std::make_unique<QApplication>(argc, argv);
-}
+// One application for the whole program, made before the first test and
+// ended after the last, before the library's own statics go. The scheduler's
+// address is set before Qt's printing first asks for it, and kept.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    testing::UsePrivateScheduler();
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "test_printing";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 std::string Numbered(int n) {
   char line[32];
@@ -52,10 +59,7 @@ std::vector<int> NumbersOnPage(const std::string& pdf, int page) {
 
 class PrintingTest : public ::testing::Test {
  protected:
-  PrintingTest() {
-    StartQt();
-    chat.state.host.printer = &output;
-  }
+  PrintingTest() { chat.state.host.printer = &output; }
   void FillTranscript(int lines) {
     for (int n = 1; n <= lines; ++n) chat.state.Form1.Memo2.AddLine(Numbered(n));
   }
