@@ -35,7 +35,8 @@ bool BitmapHeaderIsSane(const QByteArray& bytes, std::int64_t maxDecodedBytes) {
   } else {
     return false;
   }
-  return width > 0 && height > 0 && width * height * 4 <= maxDecodedBytes;
+  // Divided rather than multiplied: a header may claim 2^31 by 2^31 pixels.
+  return width > 0 && height > 0 && width <= maxDecodedBytes / 4 / height;
 }
 
 QtPictureLoader::QtPictureLoader(QLabel* image, DriveFiles* drives) : image_(image), drives_(drives) {
