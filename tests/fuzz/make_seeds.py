@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into corpus/<target>/.
+
+Each seed is one input in the layout that its target's header comment gives.
+Run it again after a change of a layout: python3 tests/fuzz/make_seeds.py
+"""
+import pathlib
+import struct
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+
+def write(target, name, data):
+    folder = HERE / "corpus" / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data if isinstance(data, bytes) else data.encode("latin-1"))
+
+
+def short(text):
+    data = text if isinstance(text, bytes) else text.encode("latin-1")
+    return bytes([len(data)]) + data
+
+
+# clean_text: the file's bytes.
+write("clean_text", "lf_lines.txt", "The cat sat on the mat.\nIt purred.\n\nThen it slept.\n")
+write("clean_text", "cr_only.txt", "An old Mac file.\rIts lines end in CR.\rThe last one too.\r")
+write("clean_text", "crlf_early_stop.txt",
+      "".join(f"Line {n} of a letter,\twith a tab.\r\n" for n in range(120)) + "\x0c\x01\xff end")
+write("clean_text", "long_line.txt", "word " * 60 + "x" * 300 + "\n" + " " * 130)
+write("clean_text", "binary.bin", bytes(range(256)) * 4)
+write("clean_text", "lone_lf_past_limit.txt", "a\n" * 15500)  # two sections, output past the limit
+
+# query_engine: flags, first query, second query, answer bits.
+queries = [
+    (2, "cats or dogs", "cat or cat", b"\x01\x02"),
+    (2, "k1 or k2 or k3 or k4", "k1 or k2 or k3 or k4 or k5", b"\xf0\x0f"),
+    (0, "not (a or b)", "", b"\x55"),
+    (2, "(a or b) and (c)", "a not b", b"\xaa\xff"),
+    (3, "order or andes", "Cats  OR Dogs", b"\x00\x01"),
+    (2, "new york or boston", "cat or and", b"\x03"),
+    (2, "((a)) and not(b or c)", "(()) or )(", b"\x06"),
+]
+for i, (flags, first, second, bits) in enumerate(queries):
+    write("query_engine", f"query_{i}", bytes([flags]) + short(first) + short(second) + bits)
+
+# keywords: focus level, options, history start, transcript lines, draw, messages.
+def transmit(focus, options, history, transcript, draw, *messages):
+    return bytes([focus - 1, options, history, transcript, draw]) + "\n".join(messages).encode("latin-1")
+
+write("keywords", "plain", transmit(1, 1, 0, 0, 1, "The cats and the dogs", "I like elephants and mice",
+                                    "CATS!!", "don't e-mail the caf\xe9"))
+write("keywords", "three_terms", transmit(3, 9, 0, 0, 0, "I like elephants and mice", "cat dog bird fish"))
+write("keywords", "refused_query", transmit(4, 1, 0, 0, 0, "cat or and not", "the the the"))
+write("keywords", "full_history", transmit(2, 0, 99, 199, 2, "glass bus yes dresses", "cats and more cats",
+                                           "   ", "second message here"))
+write("keywords", "many_words", transmit(1, 6, 0, 0, 0, " ".join(f"w{c}rd" for c in "abcdefghijklmnopqrstuvwxy")))
+
+# composer_text: options, idle ticks, transcript lines, drive, match line (4 bytes, high first),
+# query, found keyword, source file, caption shown before, workspace text.
+def compose(options, idle, transcript, match, query, keyword, text, caption="", drive="c"):
+    return (bytes([options, idle, transcript, ord(drive)]) + struct.pack(">I", match) + short(query)
+            + short(keyword) + short("C:\\PETS\\DOG.TXT") + short(caption) + text.encode("latin-1"))
+
+write("composer_text", "worked_example",
+      compose(1, 0, 0, 2, "dog", "dog", "He came home. It was late and\r\nthe dog barked. Then all\r\nwent quiet."))
+write("composer_text", "term_after_stop",
+      compose(4, 11, 0, 1, "dog or late", "dog", "It was late. The dog barked"))
+write("composer_text", "long_answer",
+      compose(1, 0, 199, 1, "fox", "fox",
+              "The quick brown fox " + "jumps over the lazy dog " * 3 + ". More words. " + "x" * 40 + ".\r\n"
+              + "a second line. with stops.\r\nthird line"))
+write("composer_text", "repeat_and_monologue",
+      compose(11, 0, 0, 1, "cat", "cat", "The cat sat.", caption="The cat sat."))
+write("composer_text", "interrupted_far_line",
+      compose(16 | 32, 0, 0, 0xFFFFFFF0, "cat", "cat", "cat\r\n\r\n\x01\x02cat.\r\n" * 5))
+
+# index_records: length of index.dat (2 bytes, high first), index.dat, then operations
+# (code byte and its texts: 0 find, 1 memorize, 2 memorize a file that loads, 3 recall,
+# 4 clear used marks, 5 save and load again).
+def record(keyword, path, used=0, keyword_length=None, path_length=None):
+    k = keyword.encode("latin-1")
+    p = path.encode("latin-1")
+    kl = len(k) if keyword_length is None else keyword_length
+    pl = len(p) if path_length is None else path_length
+    return bytes([kl]) + k.ljust(10, b"\0")[:10] + bytes([pl]) + p.ljust(50, b"\0")[:50] + bytes([used])
+
+
+def index(records, ops, repeat=0):
+    data = b"".join(records)
+    head = struct.pack(">H", len(data)) + data
+    return head + (bytes([repeat]) if data else b"") + ops
+
+
+sorted_three = [record("cat", "C:\\A.TXT"), record("dog", "C:\\PETS\\DOG.TXT", 1), record("emu", "C:\\E.TXT")]
+write("index_records", "sorted_three",
+      index(sorted_three, b"\x01" + short("ant") + short("C:\\ANT.TXT") + b"\x00" + short("DOG")
+            + b"\x03" + short("cat or dog") + b"\x04\x03" + short("dog") + b"\x05"))
+write("index_records", "damaged_lengths",
+      index([record("overlong", "x" * 50, 7, 255, 255), record("", "", 0, 11, 51)], b"\x00" + short("overlong")
+            + b"\x05\x01" + short("k" * 11) + short("p")))
+write("index_records", "empty_index",
+      index([], b"\x02" + short("zebra") + b"\x02" + short("ant") + b"\x01" + short("cat") + short("C:\\CAT")
+            + b"\x03" + short("zebra or ant") + b"\x05"))
+write("index_records", "partial_record", index([record("cat", "C:\\A.TXT") + b"\x03\x01\x02"], b"\x00" + short("cat")))
+write("index_records", "full_table",
+      index([record("aaa", "C:\\A.TXT")], b"\x01" + short("new") + short("C:\\NEW") + b"\x05", repeat=0xFF))
