@@ -1,7 +1,6 @@
 // The area list: the drive's top-level entries as ListBox2 shows them, built
 // over a fixture drive in a temporary folder, and CheckBox1 showing and clearing it.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -53,7 +52,8 @@ class AreasTest : public ::testing::Test {
 
   // Drive C: is the fixture folder; the chooser reports it.
   void ChooseDrive(char letter = 'c') {
-    drive_ = std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
+    drive_ =
+        std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
     recording_ = std::make_unique<RecordingDrive>(*drive_);
     chat.state.host.drives = recording_.get();
     chat.state.Form1.DriveComboBox1.SetDrive(letter);
@@ -74,7 +74,8 @@ class AreasTest : public ::testing::Test {
 
 TEST_F(AreasTest, ListsTopLevelEntriesLowerCasedAndSortedWithoutDosAndWindows) {
   // The drive lists in byte order, so "Archive" comes first and is passed over unexamined.
-  for (const char* name : {"Archive", "DOS", "GAMES", "Letters", "Windows", "notes", "wInDoWs2"}) Folder(name);
+  for (const char* name : {"Archive", "DOS", "GAMES", "Letters", "Windows", "notes", "wInDoWs2"})
+    Folder(name);
   File("README.TXT");
   ChooseDrive();
   EXPECT_EQ(Areas(), (std::vector<std::string>{"games", "letters", "notes", "readme.txt", "windows2"}));
@@ -85,8 +86,8 @@ TEST_F(AreasTest, RootListingThenTheTwoTestsOfEachEntryInOrder) {
   Folder("Letters");
   File("memo.txt");
   ChooseDrive();
-  EXPECT_EQ(recording_->patterns, (std::vector<std::string>{"c:\\*.*", "C:\\Letters\\*.*", "C:\\memo.txt\\*.*",
-                                                            "C:\\memo.txt*.*"}));
+  EXPECT_EQ(recording_->patterns, (std::vector<std::string>{"c:\\*.*", "C:\\Letters\\*.*",
+                                                            "C:\\memo.txt\\*.*", "C:\\memo.txt*.*"}));
   EXPECT_EQ(recording_->masks, std::vector<int>(4, 63));
   EXPECT_EQ(Areas(), (std::vector<std::string>{"letters", "memo.txt"}));
 }

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <cctype>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,13 +48,17 @@ std::string Numbered(int n) {
   return line;
 }
 
-// The numbers of the "line NNNN" texts on a page, in the order they stand.
+// The numbers of the "line NNNN of the chat" texts on a page, in the order they stand.
 std::vector<int> NumbersOnPage(const std::string& pdf, int page) {
   const std::string text = testing::PdfPageText(pdf, page);
-  static const std::regex numbered("line (\\d{4}) of the chat");
+  const std::string before = "line ", after = " of the chat";
   std::vector<int> numbers;
-  for (std::sregex_iterator it(text.begin(), text.end(), numbered), end; it != end; ++it)
-    numbers.push_back(std::stoi((*it)[1]));
+  for (std::size_t at = text.find(before); at != std::string::npos; at = text.find(before, at + 1)) {
+    const std::size_t digits = at + before.size();
+    if (text.compare(digits + 4, after.size(), after) != 0) continue;
+    if (!std::all_of(text.begin() + digits, text.begin() + digits + 4, ::isdigit)) continue;
+    numbers.push_back(std::stoi(text.substr(digits, 4)));
+  }
   return numbers;
 }
 

@@ -35,7 +35,8 @@ bool WriteText(const fs::path& path, const std::string& text) {
 }
 
 bool SchedulerAnswers() {
-  return RunCommand("timeout 5 lpstat -r 2>/dev/null").output.find("scheduler is running") != std::string::npos;
+  return RunCommand("timeout 5 lpstat -r 2>/dev/null").output.find("scheduler is running") !=
+         std::string::npos;
 }
 
 std::string HomeOfThisUser() {
@@ -79,7 +80,8 @@ void TestScheduler::Start(Printers printers) {
   std::error_code ignored;
   fs::remove_all(folder_, ignored);
   fs::remove(SocketPath(), ignored);
-  for (const char* sub : {"conf", "spool", "tmp", "cache", "state", "log"}) fs::create_directories(folder_ + "/" + sub);
+  for (const char* sub : {"conf", "spool", "tmp", "cache", "state", "log"})
+    fs::create_directories(folder_ + "/" + sub);
   // The filters run as the daemon's user and write their temporary files here.
   fs::permissions(folder_ + "/tmp", fs::perms::all | fs::perms::sticky_bit);
 
@@ -91,9 +93,9 @@ void TestScheduler::Start(Printers printers) {
                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                       "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
   WriteText(files, "ServerRoot " + folder_ + "/conf\nRequestRoot " + folder_ + "/spool\nTempDir " + folder_ +
-                       "/tmp\nCacheDir " + folder_ + "/cache\nStateDir " + folder_ + "/state\nErrorLog " + folder_ +
-                       "/log/error_log\nAccessLog " + folder_ + "/log/access_log\nPageLog " + folder_ +
-                       "/log/page_log\nSystemGroup root\nUser lp\nGroup lp\n");
+                       "/tmp\nCacheDir " + folder_ + "/cache\nStateDir " + folder_ + "/state\nErrorLog " +
+                       folder_ + "/log/error_log\nAccessLog " + folder_ + "/log/access_log\nPageLog " +
+                       folder_ + "/log/page_log\nSystemGroup root\nUser lp\nGroup lp\n");
 
   const std::string daemonLog = folder_ + "/log/daemon.out";
   daemon_ = fork();
@@ -138,8 +140,10 @@ TestScheduler::~TestScheduler() {
     kill(daemon_, SIGTERM);
     bool ended = false;
     for (int tries = 0; tries < 50 && !ended; ++tries) {
-      if (waitpid(daemon_, nullptr, WNOHANG) == daemon_) ended = true;
-      else std::this_thread::sleep_for(100ms);
+      if (waitpid(daemon_, nullptr, WNOHANG) == daemon_)
+        ended = true;
+      else
+        std::this_thread::sleep_for(100ms);
     }
     if (!ended) {
       kill(daemon_, SIGKILL);
@@ -166,7 +170,8 @@ std::vector<std::string> TestScheduler::SpooledDocuments() const {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder_ + "/spool", error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name[0] == 'd' && name.ends_with("-001")) documents.push_back(entry.path().string());
+    if (name.size() > 4 && name[0] == 'd' && name.ends_with("-001"))
+      documents.push_back(entry.path().string());
   }
   std::sort(documents.begin(), documents.end());  // d00001-001, d00002-001, ...: job order
   return documents;
@@ -201,7 +206,8 @@ int PdfPageCount(const std::string& path) {
 
 std::string PdfPageText(const std::string& path, int page) {
   const std::string n = std::to_string(page);
-  return RunCommand("pdftotext -layout -f " + n + " -l " + n + " " + ShellQuote(path) + " - 2>/dev/null").output;
+  return RunCommand("pdftotext -layout -f " + n + " -l " + n + " " + ShellQuote(path) + " - 2>/dev/null")
+      .output;
 }
 
 }  // namespace parlivo::testing

@@ -48,7 +48,7 @@ class TestScheduler {
   std::string folder_;
   pid_t daemon_ = -1;
   std::string error_;
-  std::filesystem::file_time_type started_;  // outputs older than this are not ours
+  std::filesystem::file_time_type started_;   // outputs older than this are not ours
   mutable std::vector<std::string> outputs_;  // found, and removed at the end
 };
 
