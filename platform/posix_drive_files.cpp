@@ -37,6 +37,13 @@ bool IsDriveName(std::string_view name) {
   });
 }
 
+std::string FoldedCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
 std::string JoinHostPath(const std::string& folder, std::string_view name) {
   std::string path = folder;
   if (path.empty() || path.back() != '/') path += '/';
@@ -97,7 +104,7 @@ PosixDriveFiles::PosixDriveFiles(std::vector<std::pair<char, std::string>> roots
 }
 
 void PosixDriveFiles::AddDrives(std::vector<DriveRoot> roots) {
-  for (DriveRoot& root : roots) drives_.push_back({std::move(root), 0, false});
+  for (DriveRoot& root : roots) drives_.push_back({std::move(root), 0});
   groups_.push_back(getegid());
   const int count = getgroups(0, nullptr);
   if (count > 0) {
@@ -116,26 +123,41 @@ PosixDriveFiles::DriveFolder* PosixDriveFiles::FindDrive(char letter) {
   if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
   for (DriveFolder& drive : drives_) {
     if (drive.root.letter != letter) continue;
-    if (!drive.known) {  // a volume may be mounted after the start
-      struct stat info {};
-      if (stat(drive.root.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
-      drive.device = info.st_dev;
-      drive.known = true;
-    }
+    // Asked afresh each time: a volume may be mounted or changed while the program runs.
+    struct stat info {};
+    if (stat(drive.root.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+    drive.device = info.st_dev;
     return &drive;
   }
   return nullptr;
 }
 
-const std::vector<PosixDriveFiles::Listed>* PosixDriveFiles::CachedListing(const std::string& folder) {
+PosixDriveFiles::CacheEntry* PosixDriveFiles::CachedListing(const std::string& folder) {
   const auto found = cacheIndex_.find(folder);
   if (found == cacheIndex_.end()) return nullptr;
   cache_.splice(cache_.begin(), cache_, found->second);
-  return &found->second->entries;
+  return &*found->second;
 }
 
-const std::vector<PosixDriveFiles::Listed>* PosixDriveFiles::ListFolder(const DriveFolder& drive,
-                                                                        const std::string& folder) {
+// The exact name first, else the first name in listing order that differs
+// only in the case of A-Z.
+const PosixDriveFiles::Listed* PosixDriveFiles::CacheEntry::Find(std::string_view name) {
+  const auto exact = std::lower_bound(entries.begin(), entries.end(), name,
+                                      [](const Listed& entry, std::string_view n) { return entry.name < n; });
+  if (exact != entries.end() && exact->name == name) return &*exact;
+  if (folded.empty() && !entries.empty()) {  // built at the first case-blind look-up
+    folded.reserve(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) folded.emplace_back(FoldedCase(entries[i].name), i);
+    std::sort(folded.begin(), folded.end());
+  }
+  const std::string key = FoldedCase(name);
+  const auto match = std::lower_bound(folded.begin(), folded.end(), std::make_pair(key, std::uint32_t{0}));
+  if (match == folded.end() || match->first != key) return nullptr;
+  return &entries[match->second];
+}
+
+PosixDriveFiles::CacheEntry* PosixDriveFiles::ListFolder(const DriveFolder& drive,
+                                                         const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   DIR* dir = fdopendir(fd);
@@ -175,29 +197,22 @@ const std::vector<PosixDriveFiles::Listed>* PosixDriveFiles::ListFolder(const Dr
     cacheIndex_.erase(cache_.back().folder);
     cache_.pop_back();
   }
-  cache_.push_front({folder, std::move(entries)});
+  cache_.push_front({folder, std::move(entries), {}});
   cacheIndex_[folder] = cache_.begin();
-  return &cache_.front().entries;
+  return &cache_.front();
 }
 
 int PosixDriveFiles::ResolveName(const DriveFolder& drive, const std::string& folder, std::string_view name,
                                  std::string& found, bool& isDirectory) {
-  const auto lookUp = [&](const std::vector<Listed>& entries) {
-    const auto exact =
-        std::lower_bound(entries.begin(), entries.end(), name,
-                         [](const Listed& entry, std::string_view n) { return entry.name < n; });
-    auto match = (exact != entries.end() && exact->name == name)
-                     ? exact
-                     : std::find_if(entries.begin(), entries.end(), [&](const Listed& entry) {
-                         return EqualIgnoringAsciiCase(entry.name, name);
-                       });
-    if (match == entries.end()) return false;
+  const auto lookUp = [&](CacheEntry& listing) {
+    const Listed* match = listing.Find(name);
+    if (!match) return false;
     found = match->name;
     isDirectory = match->attributes & kAttrDirectory;
     return true;
   };
 
-  if (const auto* cached = CachedListing(folder)) {
+  if (CacheEntry* cached = CachedListing(folder)) {
     if (lookUp(*cached)) return kIoOk;
   } else {
     // The exact name costs one status call; only a miss needs the listing.
@@ -212,7 +227,7 @@ int PosixDriveFiles::ResolveName(const DriveFolder& drive, const std::string& fo
     }
   }
   // Not among the names seen: list afresh, the folder may have changed.
-  const auto* listed = ListFolder(drive, folder);
+  CacheEntry* listed = ListFolder(drive, folder);
   return listed && lookUp(*listed) ? kIoOk : kIoNotFound;
 }
 
@@ -276,7 +291,7 @@ int PosixDriveFiles::FindFirst(std::string_view pattern, std::uint8_t mask, Sear
 
   Resolved folder;
   if (Resolve(folderPath, folder) != kIoOk || !folder.isDirectory) return kIoPathNotFound;
-  const auto* listed = ListFolder(*folder.drive, folder.hostPath);
+  const CacheEntry* listed = ListFolder(*folder.drive, folder.hostPath);
   if (!listed) return kIoPathNotFound;
 
   // DOS lists plain files always, and hidden, system and directory entries
@@ -288,7 +303,7 @@ int PosixDriveFiles::FindFirst(std::string_view pattern, std::uint8_t mask, Sear
     for (const char* dots : {".", ".."})
       if (MatchesDosWildcard(wildcard, dots)) rec.entries.push_back({dots, kAttrDirectory});
   }
-  for (const Listed& entry : *listed)
+  for (const Listed& entry : listed->entries)
     if (wanted(entry.attributes) && MatchesDosWildcard(wildcard, entry.name))
       rec.entries.push_back({entry.name, entry.attributes});
 

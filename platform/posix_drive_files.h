@@ -40,12 +40,21 @@ class PosixDriveFiles : public DriveFiles {
   struct DriveFolder {
     DriveRoot root;
     dev_t device = 0;  // of the root folder; directories elsewhere are not the drive's
-    bool known = false;
   };
   // One entry of a host folder as the drive shows it.
   struct Listed {
     std::string name;
     std::uint8_t attributes = 0;
+  };
+  // The names of a listed folder, so that opening a file right after its
+  // folder was listed needs no second listing.
+  struct CacheEntry {
+    std::string folder;
+    std::vector<Listed> entries;  // in listing order
+    // Names with A-Z folded to a-z and their place in the listing, sorted, so
+    // a case-blind look-up in a large folder is a binary search.
+    std::vector<std::pair<std::string, std::uint32_t>> folded;
+    const Listed* Find(std::string_view name);
   };
   struct Resolved {
     std::string hostPath;
@@ -60,18 +69,13 @@ class PosixDriveFiles : public DriveFiles {
   int ResolveName(const DriveFolder& drive, const std::string& folder, std::string_view name,
                   std::string& found, bool& isDirectory);
   // Lists a host folder afresh and remembers its names; null when it cannot be read.
-  const std::vector<Listed>* ListFolder(const DriveFolder& drive, const std::string& folder);
-  const std::vector<Listed>* CachedListing(const std::string& folder);
+  CacheEntry* ListFolder(const DriveFolder& drive, const std::string& folder);
+  CacheEntry* CachedListing(const std::string& folder);
 
   std::vector<DriveFolder> drives_;
   std::vector<gid_t> groups_;  // of the user, for the read-only attribute
 
-  // The names of recently listed folders, so that opening a file right after
-  // its folder was listed needs no second listing. Least recently used last.
-  struct CacheEntry {
-    std::string folder;
-    std::vector<Listed> entries;
-  };
+  // Recently listed folders, the least recently used last.
   static constexpr std::size_t kCachedFolders = 64;
   std::list<CacheEntry> cache_;
   std::unordered_map<std::string, std::list<CacheEntry>::iterator> cacheIndex_;
