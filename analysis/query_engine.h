@@ -30,11 +30,19 @@ struct TermPredicate {
 // The engine's start-up: QueryStatus 100 and NodeLimit 7.
 void StartQueryEngine(ChatState& state);
 
+// Checks and normalises one sub-expression in place (trim, lower case,
+// redundant outer parentheses); a refusal sets QueryStatus 2.
 void PrepareSubQuery(ChatState& state, Text255& text);
+// The top-level operator of a prepared text and its operands. `left` and
+// `right` must be texts other than `text`.
 SplitKind SplitQuery(ChatState& state, const Text255& text, Text255& left, Text255& right);
+// Replaces the term in WorkTerm by its letter, binding a new one when needed.
 void BindTerm(ChatState& state);
+// Compiles one sub-expression in place, recursively; every step counts towards NodeLimit.
 void CompileQuery(ChatState& state, Text255& text);
 void SetUpQuery(ChatState& state, const Text255& query);
+// Reads CompiledQuery afresh and asks the predicate term by term, left to
+// right, stopping as soon as the result is known. Allocates nothing.
 bool EvaluateQuery(ChatState& state, TermPredicate predicate);
 
 }  // namespace parlivo
