@@ -6,8 +6,9 @@
 # Usage: scripts/fuzz.sh [BUILD_DIR]     (default: build-fuzz under the repository)
 #   FUZZ_RUNS=N     inputs per target instead of each target's own count
 #   FUZZ_SEED=N     the fuzzer's random seed (default 1, so that runs repeat)
-# A target can then run longer by itself, for example:
-#   build-fuzz/fuzz_clean_text -max_total_time=600 -max_len=40000 tests/fuzz/corpus/clean_text
+# A target can then run longer by itself; new inputs go to the first folder,
+# so the committed seeds stay as they are:
+#   build-fuzz/fuzz_clean_text -max_total_time=600 -max_len=40000 build-fuzz/corpus/clean_text tests/fuzz/corpus/clean_text
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$root/build-fuzz}"
