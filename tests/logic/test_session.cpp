@@ -272,6 +272,36 @@ TEST_F(SessionTest, EndChatDuringTheTypingDelayDropsTheAnswerAndEndsTheChat) {
   ExpectIdleLayout(chat.state);
 }
 
+TEST_F(SessionTest, TheRoadOfOneMessage) {
+  drive.Folder("AAA");  // the root's first entry, never looked at
+  drive.File("PETS/CATS.TXT", "He came home. The cat sat on the mat.\r\n");
+  chat.random.script = {0};  // the first candidate passes the random start
+  std::vector<std::string> shownAnswers;
+  user = [&] {
+    MainForm& form = chat.state.Form1;
+    if (!chat.state.MessageSent && form.memo1.Text().empty()) {
+      form.memo1.SetText("Where are the cats?");
+      Button4Click(chat.state);
+    }
+    if (form.Label3.Visible() && !form.Label3.Caption().empty() && !chat.state.StopChat) {
+      shownAnswers.push_back(form.Label3.Caption());
+      Button2Click(chat.state);
+    }
+  };
+  Button1Click(chat.state);
+  EXPECT_EQ(shownAnswers, std::vector<std::string>{"The cat sat on the mat."});
+  const TextLinesModel& transcript = chat.state.Form1.Memo2;
+  ASSERT_EQ(transcript.LineCount(), 4);
+  EXPECT_EQ(transcript.Line(1), "Person:");
+  EXPECT_EQ(transcript.Line(2), "Where are the cats?");
+  EXPECT_EQ(transcript.Line(3), "Drive C:");
+  EXPECT_EQ(transcript.Line(4), "The cat sat on the mat.");
+  EXPECT_EQ(chat.state.Form1.Label9.Caption(), "cat");
+  EXPECT_EQ(chat.state.SourceFile.view(), "c:\\pets\\CATS.TXT");  // the walk lower-cases directories
+  EXPECT_FALSE(chat.state.Form1.Timer1.Enabled());
+  ExpectIdleLayout(chat.state);
+}
+
 TEST_F(SessionTest, BacktrackSendsThePreviousMessageAgain) {
   StoreHistorySlot(chat.state, 1, "where is my cat");
   StoreHistorySlot(chat.state, 2, "what about dogs");
