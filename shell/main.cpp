@@ -7,15 +7,22 @@
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
 #include "platform/qt_event_pump.h"
+#include "platform/qt_printer_output.h"
 #include "platform/qt_program_files.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
+  // The chat runs nested event loops inside the handlers of key presses and
+  // clicks. Under the GLib event dispatcher timers stop firing in a loop
+  // nested inside the window system's event dispatch, so the typing delay
+  // would never end; Qt's own dispatcher has no such limit.
+  qputenv("QT_NO_GLIB", "1");
   QApplication app(argc, argv);
   parlivo::PosixDriveFiles drives;
   parlivo::QtEventPump pump;
   parlivo::ClockRandom random;
+  parlivo::QtPrinterOutput printer;
   parlivo::QtProgramFiles programFiles;
 
   auto state = std::make_unique<parlivo::ChatState>();
@@ -23,6 +30,7 @@ int main(int argc, char** argv) {
   state->host.drives = &drives;
   state->host.pump = &pump;
   state->host.random = &random;
+  state->host.printer = &printer;
   state->host.programFiles = &programFiles;
 
   QApplication::setApplicationName(QStringLiteral("Parlivo 1.05"));

@@ -17,6 +17,8 @@
 #include "analysis/keywords.h"
 #include "memory/keyword_index.h"
 #include "platform/fonts.h"
+#include "platform/qt_dialogs.h"
+#include "platform/qt_picture_loader.h"
 #include "search/pictures.h"
 #include "shell/areas.h"
 #include "shell/help_window.h"
@@ -157,6 +159,11 @@ TForm1::TForm1(ChatState& state, Thelpform& help) : QWidget(nullptr), state_(sta
   move(-4, -4);
   setFont(ProgramFont("System", 13, false));
   CreateControls();
+  // Message boxes belong to this window, and pictures are shown in Image1.
+  dialogs_ = std::make_unique<QtDialogs>(this);
+  pictures_ = std::make_unique<QtPictureLoader>(Image1, state_.host.drives);
+  state_.host.dialogs = dialogs_.get();
+  state_.host.pictures = pictures_.get();
   // The hidden text controls lay their lines out in the window font.
   state_.Form1.workspace.SetWidths(WidthsOf(font()));
   state_.Form1.Memo2.SetWidths(WidthsOf(font()));

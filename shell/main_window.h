@@ -23,6 +23,8 @@ class QTimer;
 namespace parlivo {
 
 class Thelpform;
+class QtDialogs;
+class QtPictureLoader;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -50,6 +52,8 @@ class TForm1 : public QWidget {
 
   ChatState& state_;
   Thelpform& help_;
+  std::unique_ptr<QtDialogs> dialogs_;
+  std::unique_ptr<QtPictureLoader> pictures_;
   bool chatRunning_ = false;
   bool closeAfterChat_ = false;
   bool shownOnce_ = false;
