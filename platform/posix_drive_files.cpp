@@ -9,23 +9,10 @@
 #include <cerrno>
 
 #include "platform/dos_wildcard.h"
+#include "platform/posix_read.h"
 
 namespace parlivo {
 namespace {
-
-int CodeOfErrno(int error) {
-  switch (error) {
-    case ENOENT:
-      return kIoNotFound;
-    case ENOTDIR:
-      return kIoPathNotFound;
-    case EACCES:
-    case EPERM:
-      return kIoAccessDenied;
-    default:
-      return kIoInvalid;
-  }
-}
 
 // A name that cannot stand in a drive path, or that would step out of its
 // folder on the host, is never listed nor looked up.
@@ -68,16 +55,7 @@ class PosixReadFile : public ReadFile {
   }
   int Read(void* into, std::size_t count, std::size_t& got) override {
     got = 0;
-    if (fd_ < 0) return kIoReadFault;
-    auto* bytes = static_cast<char*>(into);
-    while (got < count) {
-      const ssize_t n = read(fd_, bytes + got, count - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return kIoReadFault;
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    return kIoOk;
+    return fd_ < 0 ? kIoReadFault : ReadUpTo(fd_, into, count, got);
   }
   int Close() override {
     if (fd_ < 0) return kIoOk;
@@ -324,14 +302,8 @@ int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadF
   Resolved resolved;
   if (const int code = Resolve(path, resolved); code != kIoOk) return code;
   if (resolved.isDirectory) return kIoAccessDenied;
-  // Non-blocking, so that a named pipe put in the file's place cannot hang the program.
-  const int fd = open(resolved.hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return CodeOfErrno(errno);
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return kIoInvalid;
-  }
+  int fd = -1;
+  if (const int code = OpenPlainFileForReading(resolved.hostPath, fd); code != kIoOk) return code;
   file = std::make_unique<PosixReadFile>(fd);
   return kIoOk;
 }

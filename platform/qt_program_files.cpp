@@ -1,6 +1,5 @@
 #include "platform/qt_program_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
-#include <cerrno>
+
+#include "platform/posix_read.h"
 
 namespace parlivo {
 namespace {
@@ -27,32 +27,17 @@ char QtProgramFiles::Separator() { return QDir::separator().toLatin1(); }
 int QtProgramFiles::ReadFileBytes(const std::string& path, std::size_t limit,
                                   std::vector<std::uint8_t>& into) {
   into.clear();
-  // Opened without blocking, so that a named pipe in the file's place cannot
-  // hang the start of the program, and refused unless it is a plain file.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? kIoNotFound : errno == EACCES ? kIoAccessDenied : kIoInvalid;
+  int fd = -1;
+  if (const int code = OpenPlainFileForReading(path, fd); code != kIoOk) return code;
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return kIoInvalid;
-  }
+  fstat(fd, &info);
   // Never more than the file holds, so a large limit costs nothing.
   into.resize(std::min<std::size_t>(limit, static_cast<std::size_t>(info.st_size)));
   std::size_t got = 0;
-  while (got < into.size()) {
-    const ssize_t n = read(fd, into.data() + got, into.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      into.clear();
-      return kIoReadFault;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  into.resize(got);
+  const int code = ReadUpTo(fd, into.data(), into.size(), got);
   close(fd);
-  return kIoOk;
+  into.resize(code == kIoOk ? got : 0);
+  return code;
 }
 
 int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) {

@@ -15,6 +15,7 @@
 #include "platform/dos_wildcard.h"
 #include "platform/drive_discovery.h"
 #include "platform/posix_drive_files.h"
+#include "platform_test_support.h"
 #include "private_mount.h"
 
 namespace parlivo {
@@ -30,9 +31,7 @@ void WriteText(const fs::path& path, std::string_view text) { std::ofstream(path
 class FixtureDrive : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/parlivo-drive-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    root_ = folder;
+    ASSERT_FALSE(folder_.Path().empty());
     fs::create_directories(root_ / "Letters" / "Sub");
     WriteText(root_ / "Letters" / "Old.TXT", "old letter");
     WriteText(root_ / "Letters" / "old.txt", "lower-case twin");
@@ -50,7 +49,6 @@ class FixtureDrive : public ::testing::Test {
     drive_ =
         std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // The names a listing gives, or the code with which it failed.
   std::vector<std::string> List(std::string_view pattern, std::uint8_t mask, int* code = nullptr) {
@@ -73,7 +71,8 @@ class FixtureDrive : public ::testing::Test {
   }
   std::string Host(std::string_view relative) { return (root_ / relative).string(); }
 
-  fs::path root_;
+  testing::TempFolder folder_;
+  const fs::path& root_ = folder_.Path();
   std::unique_ptr<PosixDriveFiles> drive_;
 };
 

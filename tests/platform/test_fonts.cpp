@@ -7,21 +7,15 @@
 #include <QTextOption>
 
 #include "platform/fonts.h"
+#include "platform_test_support.h"
 #include "shell/wrapped_text.h"
 
 namespace parlivo {
 namespace {
 
-int argc = 1;
-char name[] = "test_fonts";
-char* argv[] = {name, nullptr};
-
 class Fonts : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QGuiApplication::instance()) application = new QGuiApplication(argc, argv);
-  }
-  static inline QGuiApplication* application = nullptr;
+  static void SetUpTestSuite() { testing::EnsureQtApplication(); }
 };
 
 // Liberation where it is installed (the set-up installs it), DejaVu elsewhere.

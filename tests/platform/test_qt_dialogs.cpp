@@ -8,19 +8,14 @@
 #include <functional>
 
 #include "platform/qt_dialogs.h"
+#include "platform_test_support.h"
 
 namespace parlivo {
 namespace {
 
-int argc = 1;
-char name[] = "test_qt_dialogs";
-char* argv[] = {name, nullptr};
-
 class Dialogs : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QApplication::instance()) application = new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { testing::EnsureQtApplication(); }
   // Runs `look` on the message box once it is shown, then presses `button`.
   void WhenShown(QMessageBox::StandardButton button, std::function<void(QMessageBox&)> look) {
     QTimer::singleShot(0, [=] {
@@ -30,7 +25,6 @@ class Dialogs : public ::testing::Test {
       box->button(button)->click();
     });
   }
-  static inline QApplication* application = nullptr;
   QWidget window;
   QtDialogs dialogs{&window};
 };

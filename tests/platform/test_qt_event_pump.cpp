@@ -5,20 +5,14 @@
 #include <QTimer>
 
 #include "platform/qt_event_pump.h"
+#include "platform_test_support.h"
 
 namespace parlivo {
 namespace {
 
-int argc = 1;
-char name[] = "test_qt_event_pump";
-char* argv[] = {name, nullptr};
-
 class QtEventPumpTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QCoreApplication::instance()) application = new QCoreApplication(argc, argv);
-  }
-  static inline QCoreApplication* application = nullptr;
+  static void SetUpTestSuite() { testing::EnsureQtApplication(); }
 };
 
 TEST_F(QtEventPumpTest, PendingWorkRunsWithinAFewMillisecondsOfPumping) {

@@ -13,15 +13,12 @@
 
 #include "platform/posix_drive_files.h"
 #include "platform/qt_picture_loader.h"
+#include "platform_test_support.h"
 
 namespace parlivo {
 namespace {
 
 namespace fs = std::filesystem;
-
-int argc = 1;
-char name[] = "test_qt_picture_loader";
-char* argv[] = {name, nullptr};
 
 void Write(const fs::path& path, const QByteArray& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
@@ -48,21 +45,16 @@ QByteArray ClaimingSize(QByteArray bytes, std::int32_t width, std::int32_t heigh
 
 class Pictures : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QApplication::instance()) application = new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { testing::EnsureQtApplication(); }
   void SetUp() override {
-    char folder[] = "/tmp/parlivo-pictures-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    root_ = folder;
+    ASSERT_FALSE(root_.empty());
     drive_ =
         std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
     loader_ = std::make_unique<QtPictureLoader>(&image_, drive_.get());
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  static inline QApplication* application = nullptr;
-  fs::path root_;
+  testing::TempFolder folder_;
+  const fs::path& root_ = folder_.Path();
   QLabel image_;
   std::unique_ptr<PosixDriveFiles> drive_;
   std::unique_ptr<QtPictureLoader> loader_;

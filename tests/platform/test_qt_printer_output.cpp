@@ -6,20 +6,14 @@
 #include <QTemporaryDir>
 
 #include "platform/qt_printer_output.h"
+#include "platform_test_support.h"
 
 namespace parlivo {
 namespace {
 
-int argc = 1;
-char name[] = "test_qt_printer_output";
-char* argv[] = {name, nullptr};
-
 class Printing : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!QApplication::instance()) application = new QApplication(argc, argv);
-  }
-  static inline QApplication* application = nullptr;
+  static void SetUpTestSuite() { testing::EnsureQtApplication(); }
 };
 
 // Pages of a PDF that Qt wrote: its page objects.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/qt_program_files.h"
+#include "platform_test_support.h"
 #include "private_mount.h"
 
 namespace parlivo {
@@ -21,14 +22,8 @@ using Bytes = std::vector<std::uint8_t>;
 class ProgramFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/parlivo-program-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
+    ASSERT_FALSE(folder_.empty());
     index_ = (folder_ / "index.dat").string();
-  }
-  void TearDown() override {
-    chmod(folder_.c_str(), 0755);
-    fs::remove_all(folder_);
   }
   Bytes Read(const std::string& path, std::size_t limit = 63000, int* code = nullptr) {
     Bytes bytes{9, 9};
@@ -41,7 +36,8 @@ class ProgramFolder : public ::testing::Test {
   }
   Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-  fs::path folder_;
+  testing::TempFolder temp_;
+  const fs::path& folder_ = temp_.Path();
   std::string index_;
   QtProgramFiles files_;
 };

@@ -1,0 +1,50 @@
+#include "platform/posix_read.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host.h"
+
+namespace parlivo {
+
+int OpenPlainFileForReading(const std::string& hostPath, int& fd) {
+  fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    switch (errno) {
+      case ENOENT:
+        return kIoNotFound;
+      case ENOTDIR:
+        return kIoPathNotFound;
+      case EACCES:
+      case EPERM:
+        return kIoAccessDenied;
+      default:
+        return kIoInvalid;
+    }
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    fd = -1;
+    return kIoInvalid;
+  }
+  return kIoOk;
+}
+
+int ReadUpTo(int fd, void* into, std::size_t count, std::size_t& got) {
+  got = 0;
+  auto* bytes = static_cast<char*>(into);
+  while (got < count) {
+    const ssize_t n = read(fd, bytes + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return kIoReadFault;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return kIoOk;
+}
+
+}  // namespace parlivo
