@@ -1,0 +1,49 @@
+// A made-up drive for the benchmarks: a seeded, reproducible tree of folders
+// down to four levels below its root, with letters and notes as .txt and .doc
+// files, pictures (.bmp) and other files (.dat, .exe ...) beside them. The same
+// size and seed give the same tree, byte for byte, on every machine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace parlivo::bench {
+
+struct DriveTreeSize {
+  long textFiles = 2000;
+  std::uint64_t seed = 1;
+};
+
+struct DriveTreeStats {
+  long textFiles = 0;
+  long pictures = 0;
+  long otherFiles = 0;
+  long folders = 0;  // below the root
+  std::uint64_t textBytes = 0;
+  std::uint64_t allBytes = 0;
+};
+
+// Writes the tree into `root`, an existing empty folder. Every text file holds
+// 500 to 30000 bytes of word-like prose with CR LF, LF or CR line ends; text
+// file names end in .txt, .TXT or .doc, so that a grep with those three
+// patterns reads the same files as the program. The word `kAbsentWord` occurs
+// in no file.
+DriveTreeStats GenerateDriveTree(const std::string& root, const DriveTreeSize& size);
+
+inline constexpr const char* kAbsentWord = "zyzzyvaqx";
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when this goes away.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& prefix);
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace parlivo::bench
