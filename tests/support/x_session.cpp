@@ -148,6 +148,55 @@ std::string RunningProgram::FindWindow(const std::string& title, int seconds) {
   return {};
 }
 
+namespace {
+
+// Where the window's client area lies on the screen.
+std::pair<int, int> WindowOrigin(RunningProgram& program, const std::string& window) {
+  const std::string geometry = program.Xdo("getwindowgeometry --shell " + window).output;
+  int left = 0, top = 0;
+  if (const auto x = geometry.find("X="); x != std::string::npos) left = std::atoi(geometry.c_str() + x + 2);
+  if (const auto y = geometry.find("Y="); y != std::string::npos) top = std::atoi(geometry.c_str() + y + 2);
+  return {left, top};
+}
+
+}  // namespace
+
+std::string RunningProgram::RegionDigest(const std::string& window, int x, int y, int width, int height) {
+  const auto [left, top] = WindowOrigin(*this, window);
+  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left + x) +
+                           "+" + std::to_string(top + y);
+  return RunCommand("DISPLAY=" + ShellQuote(display_) + " timeout 20 import -window root -crop " + crop +
+                    " rgb:- 2>/dev/null | md5sum")
+      .output;
+}
+
+std::string RunningProgram::PixelAt(const std::string& window, int x, int y) {
+  const auto [left, top] = WindowOrigin(*this, window);
+  const std::string crop = "1x1+" + std::to_string(left + x) + "+" + std::to_string(top + y);
+  return RunCommand("DISPLAY=" + ShellQuote(display_) + " timeout 20 import -window root -crop " + crop +
+                    " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info: 2>/dev/null")
+      .output;
+}
+
+bool RunningProgram::WaitForPixel(const std::string& window, int x, int y, const std::string& rgb, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline && Running()) {
+    if (PixelAt(window, x, y) == rgb) return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
+bool RunningProgram::WaitForRegionChange(const std::string& window, int x, int y, int width, int height,
+                                         const std::string& from, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline && Running()) {
+    if (RegionDigest(window, x, y, width, height) != from) return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
 std::string RunningProgram::Screenshot(const std::string& name) {
   const std::string path = ArtifactsDir() + "/" + name + ".png";
   RunCommand("DISPLAY=" + ShellQuote(display_) + " timeout 20 import -window root " + ShellQuote(path) +

@@ -47,6 +47,13 @@ class RunningProgram {
   CommandResult Xdo(const std::string& arguments);
   // Takes a screenshot of the whole screen into the artifacts folder; gives its path.
   std::string Screenshot(const std::string& name);
+  // The colour of a pixel of the window's client area, as "r,g,b".
+  std::string PixelAt(const std::string& window, int x, int y);
+  bool WaitForPixel(const std::string& window, int x, int y, const std::string& rgb, int seconds);
+  // A digest of what a rectangle of the window shows, to see it change.
+  std::string RegionDigest(const std::string& window, int x, int y, int width, int height);
+  bool WaitForRegionChange(const std::string& window, int x, int y, int width, int height,
+                           const std::string& from, int seconds);
   // Waits for the program to end; its exit status, or -1 when it did not end in time.
   int WaitForExit(int seconds);
   bool Running();

@@ -16,30 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The colour of one pixel of the window, as "r,g,b".
-std::string PixelAt(RunningProgram& program, const std::string& window, int x, int y) {
-  const std::string shot = ArtifactsDir() + "/pixel-probe.png";
-  program.Xdo("windowfocus --sync " + window);
-  const auto geometry = program.Xdo("getwindowgeometry --shell " + window).output;
-  int left = 0, top = 0;
-  std::sscanf(geometry.substr(geometry.find("X=")).c_str(), "X=%d", &left);
-  std::sscanf(geometry.substr(geometry.find("Y=")).c_str(), "Y=%d", &top);
-  const std::string screenshot = program.Screenshot("pixel-probe");
-  const CommandResult pixel = RunCommand("convert " + ShellQuote(screenshot) + " -crop 1x1+" + std::to_string(left + x) +
-                                         "+" + std::to_string(top + y) + " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
-  return pixel.output;
-}
-
-bool WaitForPixel(RunningProgram& program, const std::string& window, int x, int y, const std::string& rgb,
-                  int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (PixelAt(program, window, x, y) == rgb) return true;
-    std::this_thread::sleep_for(300ms);
-  }
-  return false;
-}
-
 TEST(ChatInARealWindow, AnswersFromTheDriveAndEndsTheChat) {
   XDisplay display;
   if (!display.Ok()) GTEST_SKIP() << "no X server could be started";
@@ -59,10 +35,10 @@ TEST(ChatInARealWindow, AnswersFromTheDriveAndEndsTheChat) {
     program.Xdo("type --delay 20 'Where are the cats?'");
     program.Xdo("key Return");  // and now Transmit
     // The answer frame turns blue when the first answer is shown.
-    EXPECT_TRUE(WaitForPixel(program, window, 30, 440, "0,0,255", 20)) << "no answer appeared";
+    EXPECT_TRUE(program.WaitForPixel(window, 30, 440, "0,0,255", 20)) << "no answer appeared";
     program.Screenshot("chat-with-answer");
     program.Xdo("key alt+e");  // End Chat
-    EXPECT_TRUE(WaitForPixel(program, window, 5, 5, "255,255,255", 10)) << "the idle layout did not come back";
+    EXPECT_TRUE(program.WaitForPixel(window, 5, 5, "255,255,255", 10)) << "the idle layout did not come back";
     program.Screenshot("idle-after-chat");
     program.Xdo("key Escape");
     EXPECT_EQ(program.WaitForExit(10), 0);
