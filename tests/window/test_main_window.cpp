@@ -39,5 +39,27 @@ TEST_F(MainWindowUnderX, ShowsTheIdleLayoutAndClosesWithEscape) {
   EXPECT_EQ(program.WaitForExit(10), 0);
 }
 
+TEST_F(MainWindowUnderX, HelpShowsItsTextAndExitCloses) {
+  RunningProgram program(display_, (root_ / "home").string(), (root_ / "work").string());
+  const std::string window = program.FindWindow("Parlivo 1.05");
+  ASSERT_FALSE(window.empty());
+  program.Xdo("windowfocus --sync " + window);
+  program.Xdo("key alt+h");
+  const std::string help = program.FindWindow("Parlivo Help", 10);
+  ASSERT_FALSE(help.empty()) << "Help showed no help window";
+  const CommandResult geometry = program.Xdo("getwindowgeometry " + help);
+  EXPECT_NE(geometry.output.find("Geometry: 640x461"), std::string::npos) << geometry.output;
+  program.Screenshot("help-window");
+  program.Xdo("key alt+x");  // the help window's E&xit
+  for (int i = 0; i < 50 && !program.Xdo("search --onlyvisible --name '^Parlivo Help$'").output.empty(); ++i) {
+    usleep(100000);
+  }
+  EXPECT_TRUE(program.Xdo("search --onlyvisible --name '^Parlivo Help$'").output.empty());
+
+  program.Xdo("windowfocus --sync " + window);
+  program.Xdo("key alt+e");  // &Exit
+  EXPECT_EQ(program.WaitForExit(10), 0);
+}
+
 }  // namespace
 }  // namespace parlivo::testing
