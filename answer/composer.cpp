@@ -8,9 +8,9 @@
 namespace parlivo {
 namespace {
 
-constexpr int kQuickDelayMs = 5000;         // after more than 10 idle seconds
+constexpr int kQuickDelayMs = 5000;  // after more than 10 idle seconds
 constexpr std::uint16_t kIdleTicksForQuickDelay = 10;
-constexpr int kSlowDelayMs = 6000;          // plus up to 1499 ms more
+constexpr int kSlowDelayMs = 6000;  // plus up to 1499 ms more
 constexpr int kSlowDelaySpreadMs = 1500;
 constexpr int kFlashes = 5;
 constexpr std::size_t kLongAnswer = 120;
@@ -181,7 +181,8 @@ void FeedBack(ChatState& state) {
 
 void ComposeAnswer(ChatState& state) {
   // Memorized for every answer, also one that is later dropped.
-  if (state.Form1.CheckBox3.Checked()) MemorizeAnswer(state, state.FoundKeyword.view(), state.SourceFile.view());
+  if (state.Form1.CheckBox3.Checked())
+    MemorizeAnswer(state, state.FoundKeyword.view(), state.SourceFile.view());
 
   state.AnswerText = PrintableOnly(GatherRawAnswer(state));
   if (state.AnswerText.empty()) return;

@@ -143,8 +143,8 @@ void ShowChatLayout(ChatState& state) {
   form.Label5.SetVisible(true);
   if (!state.MonologueMode) form.Button7.SetVisible(true);
   form.GroupBox3.SetVisible(true);
-  for (LabelModel* banner : {&form.Label8, &form.Label11, &form.Label14, &form.Label15, &form.Label16,
-                             &form.Label17}) {
+  for (LabelModel* banner :
+       {&form.Label8, &form.Label11, &form.Label14, &form.Label15, &form.Label16, &form.Label17}) {
     banner->SetVisible(false);
   }
   form.Button7.SetEnabled(false);

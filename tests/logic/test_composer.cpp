@@ -1,9 +1,8 @@
 // The answer composer: the sentence cut around the matching line, its
 // cleaning, the typing delay and what the window shows afterwards.
-#include "answer/composer.h"
-
 #include <gtest/gtest.h>
 
+#include "answer/composer.h"
 #include "logic/fixture_drive.h"
 #include "memory/keyword_index.h"
 #include "shell/session.h"
@@ -61,7 +60,10 @@ TEST_F(ComposerTest, CutsAndCleansTheSentenceAroundTheMatchingLine) {
        1,
        "dog",
        "The dog barked."},
-      {"term before the first stop: the whole line", {"It was late. The dog barked"}, 1, "late",
+      {"term before the first stop: the whole line",
+       {"It was late. The dog barked"},
+       1,
+       "late",
        "It was late. The dog barked."},
       {"no stop in the matching line: the line before is not looked at",
        {"A tail without end", "the dog barked"},
@@ -159,7 +161,8 @@ TEST_F(ComposerTest, LongAnswersEndAtAStopNearTheirEnd) {
     std::string line;
     std::size_t shownLength;
   };
-  for (const Case& c : {Case{atStop115, 115}, Case{stopAt100, 130}, Case{stopAt130, 130}, Case{exactly120, 120}}) {
+  for (const Case& c :
+       {Case{atStop115, 115}, Case{stopAt100, 130}, Case{stopAt130, 130}, Case{exactly120, 120}}) {
     TestChat fresh;
     fresh.state.Form1.workspace.SetWidths(UniformWidths(1));
     parlivo::Prepare(fresh, c.line, 1, "dog");

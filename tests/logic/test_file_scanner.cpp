@@ -1,10 +1,9 @@
 // The file loop of a directory and its whole-word line matcher.
-#include "search/file_scanner.h"
-
 #include <gtest/gtest.h>
 
 #include "analysis/query_engine.h"
 #include "logic/fixture_drive.h"
+#include "search/file_scanner.h"
 #include "shell/session.h"
 #include "support/fakes.h"
 
@@ -52,11 +51,20 @@ class ScannerTest : public ::testing::Test {
 
 TEST_F(ScannerTest, LineHasTermFindsTheTermOnlyAsAWholeWord) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"The cat sat.", true},     {"Cats sleep.", false},     {"A bobcat.", false},
-      {"cat-like", true},         {"cat's", true},            {"cat2", true},
-      {"it ends in cat", true},   {"CAT", true},              {"bobcat and then cat", true},
-      {"concatenated", false},    {"scat", false},            {"cat\xe9t\xe9", true},
-      {"", false},                {"(cat)", true},
+      {"The cat sat.", true},
+      {"Cats sleep.", false},
+      {"A bobcat.", false},
+      {"cat-like", true},
+      {"cat's", true},
+      {"cat2", true},
+      {"it ends in cat", true},
+      {"CAT", true},
+      {"bobcat and then cat", true},
+      {"concatenated", false},
+      {"scat", false},
+      {"cat\xe9t\xe9", true},
+      {"", false},
+      {"(cat)", true},
   };
   for (const auto& [line, found] : cases) {
     chat.state.Form1.workspace.SetText("first line\r\n" + line);
@@ -117,7 +125,8 @@ TEST_F(ScannerTest, LinesThatCannotAnswerLeaveMatchLineAsTheLoopWould) {
 }
 
 TEST_F(ScannerTest, EveryAnsweringLineIsOneAnswer) {
-  drive.File("three.txt", CrLfLines({"nothing.", "the cat one.", "nothing.", "a cat two.", "no.", "cat three."}));
+  drive.File("three.txt",
+             CrLfLines({"nothing.", "the cat one.", "nothing.", "a cat two.", "no.", "cat three."}));
   Query("cat");
   Scan();
   EXPECT_EQ(answerLines, (std::vector<std::int32_t>{2, 4, 6}));
@@ -146,7 +155,8 @@ TEST_F(ScannerTest, NewQueryFromATransmitMidFileIsUsedFromTheNextLine) {
   drive.File("pets.txt", CrLfLines({"the cat one.", "nothing.", "the dog two.", "the cat three."}));
   Query("cat");
   onPump = [this] {
-    if (chat.state.MatchLine == 2 && chat.state.LastTerm == 'b' && chat.state.Term('b') == "cat") Query("dog");
+    if (chat.state.MatchLine == 2 && chat.state.LastTerm == 'b' && chat.state.Term('b') == "cat")
+      Query("dog");
   };
   Scan();
   EXPECT_EQ(answerLines, (std::vector<std::int32_t>{1, 3}));
@@ -248,7 +258,8 @@ TEST(ProgressDotTest, OneToSevenDotsThenEmpty) {
     ShowProgressDot(chat.state);
     shown.push_back(chat.state.Form1.Label7.Caption());
   }
-  EXPECT_EQ(shown, (std::vector<std::string>{".", "..", "...", "....", ".....", "......", ".......", "", "."}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{".", "..", "...", "....", ".....", "......", ".......", "", "."}));
   EXPECT_EQ(repaints, 9);
 }
 

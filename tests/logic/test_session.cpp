@@ -1,14 +1,13 @@
 // The chat session: start-up of the record, the two layouts, the wait for the
 // first message, the round loop's choice between exploring and the listed
 // directories, End Chat, Backtrack and the timers.
-#include "shell/session.h"
-
 #include <gtest/gtest.h>
 
 #include "analysis/keywords.h"
-#include "logic/fixture_drive.h"
 #include "analysis/query_engine.h"
+#include "logic/fixture_drive.h"
 #include "memory/keyword_index.h"
+#include "shell/session.h"
 #include "shell/transcript.h"
 #include "support/fakes.h"
 #include "support/memory_program_files.h"
@@ -23,8 +22,8 @@ using testing::TestChat;
 void ExpectChatLayout(const ChatState& state) {
   const MainForm& form = state.Form1;
   EXPECT_EQ(form.Window.Color(), colors::kBlack);
-  for (const LabelModel* banner : {&form.Label8, &form.Label11, &form.Label14, &form.Label15, &form.Label16,
-                                   &form.Label17}) {
+  for (const LabelModel* banner :
+       {&form.Label8, &form.Label11, &form.Label14, &form.Label15, &form.Label16, &form.Label17}) {
     EXPECT_FALSE(banner->Visible());
   }
   EXPECT_FALSE(form.GroupBox1.Visible());
@@ -53,18 +52,18 @@ void ExpectChatLayout(const ChatState& state) {
 void ExpectIdleLayout(const ChatState& state) {
   const MainForm& form = state.Form1;
   EXPECT_EQ(form.Window.Color(), colors::kWhite);
-  for (const LabelModel* banner : {&form.Label8, &form.Label11, &form.Label14, &form.Label15, &form.Label16,
-                                   &form.Label17}) {
+  for (const LabelModel* banner :
+       {&form.Label8, &form.Label11, &form.Label14, &form.Label15, &form.Label16, &form.Label17}) {
     EXPECT_TRUE(banner->Visible());
   }
   using Controls = std::initializer_list<const ControlModel*>;
-  for (const ControlModel* shown :
-       Controls{&form.GroupBox1, &form.Button1, &form.Button3, &form.Button8, &form.Label1, &form.DriveComboBox1}) {
+  for (const ControlModel* shown : Controls{&form.GroupBox1, &form.Button1, &form.Button3, &form.Button8,
+                                            &form.Label1, &form.DriveComboBox1}) {
     EXPECT_TRUE(shown->Visible());
   }
   for (const ControlModel* hidden :
-       Controls{&form.GroupBox3, &form.Button2, &form.Button4, &form.Button7, &form.Label3, &form.Label5, &form.Label6,
-                &form.Label7, &form.Label9, &form.memo1}) {
+       Controls{&form.GroupBox3, &form.Button2, &form.Button4, &form.Button7, &form.Label3, &form.Label5,
+                &form.Label6, &form.Label7, &form.Label9, &form.memo1}) {
     EXPECT_FALSE(hidden->Visible());
   }
   EXPECT_EQ(form.Label7.Caption(), "");

@@ -1,7 +1,5 @@
 // The directory walk of a search round: which directories are scanned, in
 // which order, and how ListBox1 keeps the productive ones.
-#include "search/walker.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 
 #include "analysis/text_helpers.h"
 #include "logic/fixture_drive.h"
+#include "search/walker.h"
 #include "support/fakes.h"
 
 namespace parlivo {
@@ -46,7 +45,8 @@ class WalkerTest : public ::testing::Test {
   }
   std::vector<std::string> Listed() const {
     std::vector<std::string> items;
-    for (int i = 0; i < chat.state.Form1.ListBox1.Count(); ++i) items.push_back(chat.state.Form1.ListBox1.Item(i));
+    for (int i = 0; i < chat.state.Form1.ListBox1.Count(); ++i)
+      items.push_back(chat.state.Form1.ListBox1.Item(i));
     return items;
   }
 
@@ -59,8 +59,8 @@ TEST_F(WalkerTest, ExploringRoundScansDepthFirstWithinLimitsAndOutsideSystemTree
   SearchRound(chat.state);
   // A plain file of the root is entered like a directory; its file loop finds nothing.
   const std::vector<std::string> expected = {
-      "C:",           "c:\\letters",  "c:\\letters\\old", "c:\\a",         "c:\\a\\b",
-      "c:\\a\\b\\c",  "c:\\a\\b\\c\\d", "c:\\readme.txt",  "c:\\tools",     "c:\\windows.old"};
+      "C:",          "c:\\letters",    "c:\\letters\\old", "c:\\a",     "c:\\a\\b",
+      "c:\\a\\b\\c", "c:\\a\\b\\c\\d", "c:\\readme.txt",   "c:\\tools", "c:\\windows.old"};
   EXPECT_EQ(spy.scanned, expected);
 }
 
@@ -94,7 +94,8 @@ TEST_F(WalkerTest, RoundThatIsNotExploringEntersOnlyListedDirectoriesAndDropsThe
   chat.state.Exploring = false;
   StringListModel& list = chat.state.Form1.ListBox1;
   // c:\a\b\c\d is listed but unreachable: its parent c:\a\b\c is not.
-  for (const char* path : {"C:\\A", "c:\\letters", "c:\\a\\b", "c:\\letters", "c:\\a\\b\\c\\d"}) list.Add(path);
+  for (const char* path : {"C:\\A", "c:\\letters", "c:\\a\\b", "c:\\letters", "c:\\a\\b\\c\\d"})
+    list.Add(path);
   AnswerIn({"c:\\a\\b"});
   SearchRound(chat.state);
   // The root is always scanned; only one of the two entries of c:\letters goes.
@@ -143,8 +144,8 @@ TEST(SelectedAreaTest, PathsWithinTheSelectedAreasOnly) {
   areas.Add("games");
   areas.SetSelected(0, true);
   const std::map<std::string, bool> cases = {
-      {"C:\\LETTERS", true},  {"c:\\letters\\old", true}, {"c:\\lettersold", false},
-      {"c:\\games", false},   {"c:\\letter", false},      {"c:\\", false},
+      {"C:\\LETTERS", true}, {"c:\\letters\\old", true}, {"c:\\lettersold", false},
+      {"c:\\games", false},  {"c:\\letter", false},      {"c:\\", false},
   };
   for (const auto& [path, inside] : cases) {
     Text255 p(std::string_view{path});
