@@ -1,5 +1,8 @@
 #include "shell/wrapped_text.h"
 
+#include <bit>
+#include <cstring>
+
 namespace parlivo {
 
 CharWidths UniformWidths(std::uint16_t pixels) {
@@ -79,15 +82,32 @@ void WrappedText::LayOutParagraph(std::size_t begin, std::size_t end) const {
     long used = 0;
     std::size_t afterBlank = 0;  // where the line may break: just after a blank
     std::size_t i = lineStart;
+    const std::uint16_t* widths = widths_.data();
+    const long width = width_;
+    // Eight characters at a time while all of them fit: no break can fall
+    // among them, and the last blank among them is found in one step (byte k
+    // of the word is character i + k on a little-endian host).
+    while (std::endian::native == std::endian::little && i + 8 <= end) {
+      const unsigned char* b = bytes + i;
+      const long eight = (widths[b[0]] + widths[b[1]]) + (widths[b[2]] + widths[b[3]]) +
+                         (widths[b[4]] + widths[b[5]]) + (widths[b[6]] + widths[b[7]]);
+      if (used + eight > width) break;
+      used += eight;
+      std::uint64_t word;
+      std::memcpy(&word, b, 8);
+      const std::uint64_t x = word ^ 0x2020202020202020ull;  // a blank becomes a zero byte
+      const std::uint64_t blanks =
+          ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+      if (blanks) afterBlank = i + static_cast<std::size_t>((63 - __builtin_clzll(blanks)) / 8) + 1;
+      i += 8;
+    }
     for (; i < end; ++i) {
       const unsigned char c = bytes[i];
-      if (c == ' ') {
-        used += widths_[c];  // blanks hang past the edge rather than wrap
-        afterBlank = i + 1;
-        continue;
-      }
-      if (used + widths_[c] > width_) break;
-      used += widths_[c];
+      const long after = used + widths[c];
+      const bool blank = c == ' ';
+      if (after > width && !blank) break;  // blanks hang past the edge rather than wrap
+      used = after;
+      afterBlank = blank ? i + 1 : afterBlank;
     }
     if (i >= end) {
       push(lineStart, end);
