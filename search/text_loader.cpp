@@ -10,8 +10,9 @@ namespace {
 constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kBlank = 32;
-constexpr std::uint8_t kBlankWrapColumn = 105;  // a blank past this column starts a new line
-constexpr std::uint8_t kHardWrapColumn = 125;   // any byte past this column starts a new line
+constexpr std::uint8_t kPrintableCodes = 127 - kBlank;  // 32 to 126
+constexpr std::uint8_t kBlankWrapColumn = 105;          // a blank past this column starts a new line
+constexpr std::uint8_t kHardWrapColumn = 125;           // any byte past this column starts a new line
 
 // Each byte as the cleaning leaves it: LF, CR and the printable codes 32 to
 // 126 stay, every other byte becomes a blank.
@@ -114,15 +115,44 @@ void CleanText(ChatState& state) {
   const bool mayStopEarly = hasCrLf;
   std::size_t stopAbove = mayStopEarly ? kEarlyStopMark : kOutputLimit;
 
-  for (std::size_t i = 0; i < length; ++i) {
-    std::uint8_t c = source[i];
+  // The next CR and LF at or after i; the cleaning never makes a byte into
+  // either, so each is searched for once per line end.
+  const auto nextAt = [&](std::size_t from, std::uint8_t byte) {
+    const void* found = std::memchr(source + from, byte, length - from);
+    return found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - source) : length;
+  };
+  std::size_t nextCr = nextAt(0, kCr), nextLf = nextAt(0, kLf);
+
+  for (std::size_t i = 0; i < length;) {
     if (outLength > stopAbove) {
       // A text with CR LF ends whose first lines needed no break is taken as it
       // was loaded: the rest of the pass and the copy are skipped.
       if (mayStopEarly && !wrapDone) return;
       break;  // past the output limit the rest of the source is dropped
     }
+    if (nextCr < i) nextCr = nextAt(i, kCr);
+    if (nextLf < i) nextLf = nextAt(i, kLf);
 
+    // A run of bytes that are neither CR nor LF, within which no line can
+    // break and the output limit cannot be passed, only goes through the table.
+    const std::size_t run = std::min({std::min(nextCr, nextLf) - i,
+                                      column < kBlankWrapColumn ? kBlankWrapColumn - column : std::size_t{0},
+                                      stopAbove + 1 - outLength});
+    if (run > 0) {
+      // Within a run the table is the test for 32 to 126, which the compiler
+      // turns into a few vector instructions per 16 bytes.
+      std::uint8_t* to = out + outLength;
+      for (std::size_t k = 0; k < run; ++k) {
+        const std::uint8_t b = source[i + k];
+        to[k] = source[i + k] = static_cast<std::uint8_t>(b - kBlank) < kPrintableCodes ? b : kBlank;
+      }
+      outLength += run;
+      column = static_cast<std::uint8_t>(column + run);
+      i += run;
+      continue;
+    }
+
+    std::uint8_t c = source[i];
     // The LF of a line end counts as the first column of the next line.
     if (c == kLf) {
       column = 1;
@@ -145,6 +175,7 @@ void CleanText(ChatState& state) {
     } else {
       out[outLength++] = c;
     }
+    ++i;
   }
 
   auto cleaned = std::make_unique_for_overwrite<std::uint8_t[]>(outLength + 1);
