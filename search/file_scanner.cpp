@@ -65,34 +65,55 @@ bool AnyTermStandsInLine(const QueryView& view, std::string_view line) {
   return false;
 }
 
+// Lower-cases A-Z eight bytes at a time; every other byte stays as it is.
+void LowerAsciiInto(std::string_view text, std::string& lowered) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  lowered.resize(text.size());
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t low7 = word & ~kHighBits;
+    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;  // high bit set from 'A' on
+    const std::uint64_t aboveZ = low7 + (0x7F - 'Z') * kOnes;    // high bit set past 'Z'
+    const std::uint64_t upper = (atLeastA ^ aboveZ) & ~word & kHighBits;
+    word |= upper >> 2;  // 0x80 >> 2 is the 0x20 between the two cases
+    std::memcpy(lowered.data() + i, &word, 8);
+  }
+  for (; i < text.size(); ++i) lowered[i] = LowerChar(text[i]);
+}
+
 // Whether some term occurs anywhere in the text, ignoring the case of A-Z.
 // Every line is a piece of the text, so a term absent here is absent from every line.
 bool AnyTermInText(const QueryView& view, std::string_view text) {
   if (view.termCount == 0) return false;
   static std::string lowered;  // kept between files: no allocation per file
-  lowered.resize(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) lowered[i] = LowerChar(text[i]);
+  LowerAsciiInto(text, lowered);
   for (int i = 0; i < view.termCount; ++i) {
     if (lowered.find(view.terms[static_cast<std::size_t>(i)]) != std::string::npos) return true;
   }
   return false;
 }
 
-// MatchLine as the line loop leaves it when no line answers: one past the last
-// line tested. Every CR LF ends a line, so a text with 500 of them is known to
-// reach line 500 without being laid out.
-std::int32_t LineAfterLastTested(const TextLinesModel& workspace) {
-  const std::string_view text = workspace.Text();
-  long lineEnds = 0;
-  for (std::size_t at = 0; lineEnds < kLinesTested;) {
+// MatchLine as the line loop leaves a text in which no line can answer: one
+// past the last line it would test. The lines are counted by their CR LF ends,
+// without laying the text out, which is what makes passing over such a text
+// cheap; so a line wider than the workspace counts once, not once per piece.
+// No one reads MatchLine before the next file sets it to 1 again.
+std::int32_t LineAfterLastTested(std::string_view text) {
+  long lines = 0;
+  std::size_t at = 0;
+  while (lines < kLinesTested) {
     const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
     if (!found) break;
     const std::size_t lf = static_cast<const char*>(found) - text.data();
-    if (lf > 0 && text[lf - 1] == '\r') ++lineEnds;
+    if (lf > 0 && text[lf - 1] == '\r') ++lines;
     at = lf + 1;
   }
-  if (lineEnds >= kLinesTested) return kLinesTested + 1;
-  return static_cast<std::int32_t>(std::min(workspace.LineCount(), kLinesTested) + 1);
+  // A text that does not end in a line end has one more line after its last.
+  if (lines < kLinesTested && !text.empty() && !text.ends_with("\r\n")) ++lines;
+  return static_cast<std::int32_t>(lines + 1);
 }
 
 void ShowHintAfterFruitlessFiles(ChatState& state) {
@@ -109,7 +130,7 @@ Next TestLines(ChatState& state, RoundRecord& round) {
   QueryView view = TakeQueryView(state);
   bool viewIsFresh = true;
   if (view.needsATerm && !AnyTermInText(view, workspace.Text())) {
-    state.MatchLine = LineAfterLastTested(workspace);
+    state.MatchLine = LineAfterLastTested(workspace.Text());
     return Next::kGoOn;
   }
 

@@ -134,6 +134,16 @@ TEST_F(ScannerTest, EveryAnsweringLineIsOneAnswer) {
   EXPECT_EQ(chat.state.SourceFile.view(), "C:\\three.txt");
 }
 
+TEST_F(ScannerTest, TermInCapitalsIsFoundWhereverItStandsInTheText) {
+  Query("cat");
+  for (std::size_t offset = 0; offset < 9; ++offset) {
+    drive.File("one.txt", "nothing here at all.\r\n" + std::string(offset, 'x') + " A CAT.\r\n");
+    answerLines.clear();
+    Scan();
+    EXPECT_EQ(answerLines, std::vector<std::int32_t>{2}) << offset;
+  }
+}
+
 TEST_F(ScannerTest, QueryThatHoldsWithoutItsTermsAnswersTheLinesWithoutThem) {
   drive.File("mixed.txt", CrLfLines({"a cat here.", "a dog here.", "cats here.", "cat again."}));
   Query("not cat");
