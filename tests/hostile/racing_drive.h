@@ -1,0 +1,92 @@
+// A drive that changes under the program: it passes every call on to a real
+// drive layer and, once, right after a listing hands out an entry of a given
+// name or right after a file's size was taken, runs the test's action (delete
+// the file, put a pipe in its place, cut it short). It also counts the bytes
+// read from every file, so a test can show what a file cost.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace parlivo::testing {
+
+class RacingDrive : public DriveFiles {
+ public:
+  explicit RacingDrive(DriveFiles& drive) : drive_(drive) {}
+
+  // By entry name as the listing gives it; each runs once.
+  std::map<std::string, std::function<void()>> afterListed;
+  // By the last name of the opened path; runs once, after the file's size was taken.
+  std::map<std::string, std::function<void()>> afterSize;
+
+  struct Open {
+    std::string path;
+    int code = 0;
+    std::uint64_t bytesRead = 0;
+  };
+  std::vector<Open> opens;  // every open asked for, in order, failed ones included
+
+  std::vector<Drive> Drives() override { return drive_.Drives(); }
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) override {
+    const int code = drive_.FindFirst(pattern, mask, rec);
+    if (code == kIoOk) Listed(rec.current.name);
+    return code;
+  }
+  int FindNext(SearchRec& rec) override {
+    const int code = drive_.FindNext(rec);
+    if (code == kIoOk) Listed(rec.current.name);
+    return code;
+  }
+  int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
+    std::unique_ptr<ReadFile> inner;
+    const int code = drive_.OpenForReading(path, inner);
+    opens.push_back({std::string(path), code, 0});
+    file.reset();
+    if (inner) file = std::make_unique<CountingFile>(*this, opens.size() - 1, std::move(inner));
+    return code;
+  }
+
+ private:
+  class CountingFile : public ReadFile {
+   public:
+    CountingFile(RacingDrive& drive, std::size_t open, std::unique_ptr<ReadFile> inner)
+        : drive_(drive), open_(open), inner_(std::move(inner)) {}
+    int Size(std::int64_t& size) override {
+      const int code = inner_->Size(size);
+      const std::string& path = drive_.opens[open_].path;
+      drive_.RunOnce(drive_.afterSize, path.substr(path.rfind('\\') + 1));
+      return code;
+    }
+    int Seek(std::int64_t offset) override { return inner_->Seek(offset); }
+    int Read(void* into, std::size_t count, std::size_t& got) override {
+      const int code = inner_->Read(into, count, got);
+      drive_.opens[open_].bytesRead += got;
+      return code;
+    }
+    int Close() override { return inner_->Close(); }
+
+   private:
+    RacingDrive& drive_;
+    std::size_t open_;  // in drive_.opens, which only grows
+    std::unique_ptr<ReadFile> inner_;
+  };
+
+  void Listed(const std::string& name) { RunOnce(afterListed, name); }
+  static void RunOnce(std::map<std::string, std::function<void()>>& actions, const std::string& key) {
+    const auto found = actions.find(key);
+    if (found == actions.end()) return;
+    const std::function<void()> action = std::move(found->second);
+    actions.erase(found);
+    action();
+  }
+
+  DriveFiles& drive_;
+};
+
+}  // namespace parlivo::testing
