@@ -22,8 +22,6 @@ constexpr std::uint8_t kFruitlessFilesBeforeHint = 20;
 
 enum class Next { kGoOn, kLeaveDirectory };
 
-bool EndsInBackslash(std::string_view path) { return !path.empty() && path.back() == '\\'; }
-
 void TestTermInMatchLine(void* context, const Text255& term, bool& found) {
   LineHasTerm(*static_cast<ChatState*>(context), term, found);
 }

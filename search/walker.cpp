@@ -13,8 +13,6 @@ constexpr std::uint8_t kDepthNotEntered = 6;
 constexpr std::uint8_t kSubdirectoryMask = 63;
 constexpr int kMostProductiveDirectories = 100;
 
-bool EndsInBackslash(std::string_view path) { return !path.empty() && path.back() == '\\'; }
-
 void RecordProductive(ChatState& state, const Text255& path, std::uint16_t answersBefore) {
   StringListModel& productive = state.Form1.ListBox1;
   if (state.Exploring) {

@@ -18,6 +18,7 @@ struct RoundRecord {
 void SearchRound(ChatState& state);
 void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path);
 bool IsSystemPath(std::string_view path);
+inline bool EndsInBackslash(std::string_view path) { return !path.empty() && path.back() == '\\'; }
 // Lower-cases `path` in place whatever the result.
 bool InSelectedArea(ChatState& state, Text255& path);
 
