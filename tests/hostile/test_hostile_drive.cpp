@@ -186,6 +186,30 @@ const HostileCase kCases[] = {
      {},
      {"The dog that turned."},
      {}},
+    {"FileBecomesAFolderBetweenListingAndRead",
+     [](const HostTree& tree, RacingDrive& drive, std::set<std::string>& touched) {
+       tree.File("home/folded.txt", "The dog that folded.\r\n");
+       const std::string host = tree.Host("home/folded.txt");
+       drive.afterListed["folded.txt"] = [host] {
+         unlink(host.c_str());
+         mkdir(host.c_str(), 0755);
+       };
+       touched.insert("home/folded.txt");
+     },
+     {},
+     {"The dog that folded."},
+     {}},
+    {"TinyFiles",
+     [](const HostTree& tree, RacingDrive&, std::set<std::string>&) {
+       tree.File("empty.txt", "");
+       tree.File("one.txt", "c");
+       tree.File("home/cr.txt", "\r");
+       tree.File("home/lf.txt", "\n");
+       tree.File("home/word.doc", "cat");
+     },
+     {"Cat."},
+     {},
+     {}},
     {"FileShrinksWhileRead",
      [](const HostTree& tree, RacingDrive& drive, std::set<std::string>& touched) {
        tree.File("shrink.txt", std::string(5000, 'x') + "\r\nThe cat that shrank.\r\n");
@@ -304,6 +328,31 @@ TEST(HostileMarkup, AnswerIsTheLiteralText) {
   RunGuardedRound(chat.state, "a line of markup");
   EXPECT_EQ(chat.state.Form1.Label3.Caption(), kMarkupLine);
   EXPECT_EQ(chat.state.AnswerCount, 1);
+}
+
+// The drive goes away in the middle of a round (a stick pulled out): the round
+// ends quietly, and the drive is whole again once it is back.
+TEST(HostileDriveGone, RoundEndsWhenTheDriveVanishesMidway) {
+  HostTree tree;
+  OrdinaryFiles(tree);
+  tree.File("home/more/cats.txt", "The cat that was never reached.\r\n");
+  const TreeSnapshot before = SnapshotTree(tree.Root());
+  const std::string away = tree.Root() + "-away";
+  PosixDriveFiles posix({{'c', tree.Root()}});
+  RacingDrive drive(posix);
+  drive.afterListed["home"] = [&] { ASSERT_EQ(rename(tree.Root().c_str(), away.c_str()), 0); };
+  TestChat chat;
+  GoAheadRandom random;
+  chat.state.host.drives = &drive;
+  chat.state.host.random = &random;
+  chat.EndDelaysAtOnce();
+  std::vector<std::string> answers;
+  RecordAnswers(chat.state.Form1.Label3, answers);
+  RunGuardedRound(chat.state, "a drive that vanished midway");
+  ASSERT_EQ(rename(away.c_str(), tree.Root().c_str()), 0);
+
+  EXPECT_EQ(answers, std::vector<std::string>{kCatAnswer});  // the root's own files came first
+  EXPECT_EQ(TreeDifferences(before, SnapshotTree(tree.Root()), {""}), std::vector<std::string>{});
 }
 
 // Whatever stands in a pipe's or a device's place is refused at once, never read.

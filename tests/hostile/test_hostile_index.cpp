@@ -199,6 +199,45 @@ TEST_F(HostileIndex, DamagedFilesLoadWithinTheirFieldsAndSaveClean) {
   }
 }
 
+// A file of gigabytes in index.dat's place costs no more than the table holds.
+TEST_F(HostileIndex, SparseFileOfFourGigabytesLoadsTheFirstThousandRecords) {
+  folder_.Sparse("index.dat", off_t{4} << 30);
+  LoadIndex(chat_.state);
+  EXPECT_EQ(chat_.state.IndexCount, kIndexEntries);
+  EXPECT_EQ(chat_.state.IoStatus, kIoOk);
+}
+
+// Memorized files that have become hostile since: a pipe, a device, a file of
+// gigabytes, a link loop, a folder, nothing. Recalling them never blocks; what
+// no longer loads is forgotten, the rest loads its first section.
+TEST_F(HostileIndex, RecallOfAMemorizedFileThatTurnedHostile) {
+  driveFolder_.Pipe("pipe.txt");
+  driveFolder_.Link("zero.txt", "/dev/zero");
+  driveFolder_.Sparse("big.txt", off_t{4} << 30);
+  driveFolder_.Link("loop.txt", "loop.txt");
+  driveFolder_.Folder("dir.txt");
+  ChatState& state = chat_.state;
+  for (const auto& [keyword, path] :
+       std::vector<std::pair<std::string, std::string>>{{"pipe", "C:\\PIPE.TXT"},
+                                                        {"zero", "C:\\ZERO.TXT"},
+                                                        {"big", "C:\\BIG.TXT"},
+                                                        {"loop", "C:\\LOOP.TXT"},
+                                                        {"dir", "C:\\DIR.TXT"},
+                                                        {"gone", "C:\\GONE.TXT"}})
+    MemorizeAnswer(state, keyword, path);
+  ClearUsedFlags(state);
+  alarm(30);  // a blocking open would hang here: the alarm ends the program
+  for (const char* keyword : {"pipe", "zero", "big", "loop", "dir", "gone"}) {
+    SetUpQuery(state, keyword);
+    RecallAnswer(state);
+  }
+  alarm(0);
+  ASSERT_EQ(state.IndexCount, 1);
+  EXPECT_EQ(ReadEntry(state, 1).Keyword.view(), "big");
+  EXPECT_TRUE(state.MemorizedLoaded);
+  EXPECT_LE(state.Form1.workspace.Text().size(), 32767u);
+}
+
 // An index.dat in a place where no plain file stands is no index, and opening it never blocks.
 TEST_F(HostileIndex, WhatIsNoPlainFileLoadsAsAnEmptyIndex) {
   alarm(30);  // a blocking open would hang here: the alarm ends the program
