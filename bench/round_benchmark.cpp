@@ -325,11 +325,12 @@ int RunAll(const std::vector<long>& sizes, int runs, std::uint64_t seed) {
     Row row;
     row.stats = GenerateDriveTree(folder.path(), {size, seed});
     sync();  // written out, so that no write-back runs beside the measurements
-    std::fprintf(stderr,
-                 "tree of %ld text files (%.1f MB of text, %ld folders, %ld pictures, %ld other files) "
-                 "made in %.1f s; measuring...\n",
-                 row.stats.textFiles, row.stats.textBytes / 1e6, row.stats.folders, row.stats.pictures,
-                 row.stats.otherFiles, MillisecondsBetween(start, Clock::now()) / 1000);
+    std::printf(
+        "tree of %ld text files (%.1f MB of text, %ld folders, %ld pictures, %ld other files) "
+        "made in %.1f s; measuring...\n",
+        row.stats.textFiles, row.stats.textBytes / 1e6, row.stats.folders, row.stats.pictures,
+        row.stats.otherFiles, MillisecondsBetween(start, Clock::now()) / 1000);
+    std::fflush(stdout);
     if (!MeasureInFreshProcess(folder.path(), row.stats.textFiles, runs, row.figures)) {
       std::fprintf(stderr, "measuring the tree of %ld files failed\n", size);
       return 1;

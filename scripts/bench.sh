@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Parlivo in Release (no sanitizers) and runs
+# the benchmark of a search round and of the program's waits:
+#   1. search rounds over generated drives of 2,000 and 20,000 text files,
+#      against grep on the same tree (each size in a fresh process);
+#   2. processor use of the real program under Xvfb while it waits.
+# Usage: scripts/bench.sh [round_benchmark options, such as --runs 7 --seed 2]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/setup.sh" test
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARLIVO_SANITIZE=OFF -DPARLIVO_TESTS=OFF \
+  -DPARLIVO_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target parlivo round_benchmark >/dev/null
+
+runtime="$(mktemp -d "${TMPDIR:-/tmp}/parlivo-bench-runtime-XXXXXX")"
+trap 'rm -rf "$runtime"' EXIT
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+
+echo "== search round (machine: $(nproc) cores, $(uname -r))"
+"$build/bench/round_benchmark" "$@"
+echo
+echo "== waits"
+bash "$root/bench/idle_cpu.sh" "$build" 10
