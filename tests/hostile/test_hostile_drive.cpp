@@ -24,6 +24,7 @@
 #include "platform/posix_drive_files.h"
 #include "platform/qt_picture_loader.h"
 #include "search/pictures.h"
+#include "search/text_loader.h"
 #include "shell/areas.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
@@ -33,7 +34,6 @@
 namespace parlivo::testing {
 namespace {
 
-constexpr std::size_t kReadLimit = 30000;  // what the loader reads of any file, at most
 const std::string kCatAnswer = "The cat sat on the mat.";
 const std::string kDogAnswer = "A dog barked at the moon.";
 const std::string kMarkupLine = "<b>cat</b> <img src=x> &amp; <a href=\"file:///etc/passwd\">dog</a>";
@@ -305,7 +305,7 @@ TEST_P(HostileEntry, RoundEndsAnswersAsAlwaysAndChangesNothing) {
   EXPECT_GE(chat_.state.AnswerCount, answers.size());
   for (const std::string& answer : answers) EXPECT_TRUE(AllPrintable(answer)) << answer;
   for (const RacingDrive::Open& open : drive.opens) {
-    EXPECT_LE(open.bytesRead, kReadLimit) << open.path;
+    EXPECT_LE(open.bytesRead, static_cast<std::uint64_t>(kReadLimit)) << open.path;
     for (const std::string& never : c.neverOpened) EXPECT_NE(LastName(open.path), never) << open.path;
   }
   EXPECT_EQ(TreeDifferences(before, SnapshotTree(tree_.Root()), touched), std::vector<std::string>{});
@@ -485,7 +485,9 @@ TEST_F(HostileDriveUnderTheWindow, EverythingAtOnceEndsShowsMarkupAsTextAndChang
   EXPECT_EQ(labelMismatches, std::vector<std::string>{});
   for (const RacingDrive::Open& open : drive.opens) {
     const bool picture = open.path.ends_with(".bmp");
-    EXPECT_LE(open.bytesRead, picture ? 8u << 20 : kReadLimit) << open.path;
+    EXPECT_LE(open.bytesRead,
+              picture ? QtPictureLoader::kMaxFileBytes : static_cast<std::uint64_t>(kReadLimit))
+        << open.path;
   }
 
   // Every readable bitmap was offered, and shown only when it holds all its pixels.
