@@ -208,6 +208,11 @@ void TForm1::CreateControls() {
   ListBox2 = Make<QListWidget>(GroupBox1, "ListBox2", 24, 145, 201, 96);
   ListBox2->setSelectionMode(QAbstractItemView::MultiSelection);
   ListBox2->setFont(system);
+  // The list shows in the window colours, not in its navy frame's.
+  QPalette listColours = ListBox2->palette();
+  listColours.setColor(QPalette::Base, Qt::white);
+  listColours.setColor(QPalette::Text, Qt::black);
+  ListBox2->setPalette(listColours);
   CheckBox1 = MakeCheckBox(GroupBox1, "CheckBox1", 24, 113, 201, 17, "&Contact certain areas only:",
                            "Check this to specify areas", systemBold);
   CheckBox2 = MakeCheckBox(GroupBox1, "CheckBox2", 280, 112, 161, 17, "&Show found keywords",
