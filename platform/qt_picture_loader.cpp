@@ -24,19 +24,32 @@ std::uint32_t Little(const QByteArray& bytes, int at, int count) {
 bool BitmapHeaderIsSane(const QByteArray& bytes, std::int64_t maxDecodedBytes) {
   // File header of 14 bytes, then the size of the info header at 14.
   if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const std::uint32_t pixelOffset = Little(bytes, 10, 4);
   const std::uint32_t infoSize = Little(bytes, 14, 4);
-  std::int64_t width = 0, height = 0;
+  std::int64_t width = 0, height = 0, bitCount = 0, compression = 0;
   if (infoSize == 12) {  // the old core header: 16-bit sizes
     width = Little(bytes, 18, 2);
     height = Little(bytes, 20, 2);
-  } else if (infoSize >= 40) {
+    bitCount = Little(bytes, 24, 2);
+  } else if (infoSize >= 40 && bytes.size() >= 34) {
     width = static_cast<std::int32_t>(Little(bytes, 18, 4));
     height = std::llabs(static_cast<std::int32_t>(Little(bytes, 22, 4)));  // negative: drawn top down
+    bitCount = Little(bytes, 28, 2);
+    compression = Little(bytes, 30, 4);
   } else {
     return false;
   }
   // Divided rather than multiplied: a header may claim 2^31 by 2^31 pixels.
-  return width > 0 && height > 0 && width <= maxDecodedBytes / 4 / height;
+  if (width <= 0 || height <= 0 || width > maxDecodedBytes / 4 / height) return false;
+  // The decoder stops quietly at the end of a file cut short and leaves the
+  // missing rows as the memory held them, so every row must be in the file.
+  // Run-length coded rows cannot be counted in advance: those are refused.
+  if (compression != 0 && compression != 3) return false;  // plain and bit-field pixels only
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
+    return false;
+  }
+  const std::int64_t stride = (width * bitCount + 31) / 32 * 4;
+  return pixelOffset >= 14 + infoSize && pixelOffset + stride * height <= bytes.size();
 }
 
 QtPictureLoader::QtPictureLoader(QLabel* image, DriveFiles* drives) : image_(image), drives_(drives) {
