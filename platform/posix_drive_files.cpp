@@ -151,8 +151,10 @@ PosixDriveFiles::CacheEntry* PosixDriveFiles::ListFolder(const DriveFolder& driv
     struct stat info {};
     if (fstatat(fd, entry->d_name, &info, 0) != 0) continue;  // broken link, link loop, gone
     std::uint8_t attributes = name.front() == '.' ? kAttrHidden : 0;
+    // A chat never leaves the file system of its drive: neither a folder on
+    // which another one is mounted nor a link to a file elsewhere is listed.
+    if (info.st_dev != drive.device) continue;
     if (S_ISDIR(info.st_mode)) {
-      if (info.st_dev != drive.device) continue;  // another file system mounted here
       attributes |= kAttrDirectory;
     } else if (S_ISREG(info.st_mode)) {
       attributes |= kAttrArchive;
@@ -197,7 +199,7 @@ int PosixDriveFiles::ResolveName(const DriveFolder& drive, const std::string& fo
     struct stat info {};
     const std::string path = JoinHostPath(folder, name);
     if (stat(path.c_str(), &info) == 0) {
-      if (S_ISREG(info.st_mode) || (S_ISDIR(info.st_mode) && info.st_dev == drive.device)) {
+      if ((S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) && info.st_dev == drive.device) {
         found = std::string(name);
         isDirectory = S_ISDIR(info.st_mode);
         return kIoOk;
@@ -304,6 +306,12 @@ int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadF
   if (resolved.isDirectory) return kIoAccessDenied;
   int fd = -1;
   if (const int code = OpenPlainFileForReading(resolved.hostPath, fd); code != kIoOk) return code;
+  // Checked again on the open file: a link may have been pointed elsewhere since it was listed.
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_dev != resolved.drive->device) {
+    close(fd);
+    return kIoAccessDenied;
+  }
   file = std::make_unique<PosixReadFile>(fd);
   return kIoOk;
 }
