@@ -1,6 +1,7 @@
 // The program's own folder on the host, where index.dat lives: read for
-// reading only, and replaced as a whole through QSaveFile (written aside,
-// then renamed), so that a failed save leaves the old file as it was.
+// reading only, and replaced as a whole (written aside under a fixed name,
+// flushed, then renamed over it), so that a failed or killed save leaves the
+// old file as it was.
 #pragma once
 
 #include "platform/host.h"
