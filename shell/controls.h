@@ -70,18 +70,25 @@ class ControlModel {
   bool enabled_ = true;
 };
 
-class LabelModel : public ControlModel {
+// A control with a background colour.
+class ColoredModel : public ControlModel {
+ public:
+  Rgb Color() const { return color_; }
+  void SetColor(Rgb color) {
+    if (color_ == color) return;
+    color_ = color;
+    Changed();
+  }
+ private:
+  Rgb color_ = colors::kWhite;
+};
+
+class LabelModel : public ColoredModel {
  public:
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string_view caption) {
     if (caption_ == caption) return;
     caption_.assign(caption);
-    Changed();
-  }
-  Rgb Color() const { return color_; }
-  void SetColor(Rgb color) {
-    if (color_ == color) return;
-    color_ = color;
     Changed();
   }
   Rgb FontColor() const { return fontColor_; }
@@ -93,22 +100,10 @@ class LabelModel : public ControlModel {
 
  private:
   std::string caption_;
-  Rgb color_ = colors::kWhite;
   Rgb fontColor_ = colors::kBlack;
 };
 
-class FrameModel : public ControlModel {
- public:
-  Rgb Color() const { return color_; }
-  void SetColor(Rgb color) {
-    if (color_ == color) return;
-    color_ = color;
-    Changed();
-  }
-
- private:
-  Rgb color_ = colors::kWhite;
-};
+class FrameModel : public ColoredModel {};
 
 class ButtonModel : public ControlModel {};
 
@@ -293,17 +288,6 @@ class TimerModel {
 
 class ImageModel : public ControlModel {};
 
-class FormModel : public ControlModel {
- public:
-  Rgb Color() const { return color_; }
-  void SetColor(Rgb color) {
-    if (color_ == color) return;
-    color_ = color;
-    Changed();
-  }
-
- private:
-  Rgb color_ = colors::kWhite;
-};
+class FormModel : public ColoredModel {};
 
 }  // namespace parlivo
