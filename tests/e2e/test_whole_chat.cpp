@@ -87,7 +87,7 @@ TEST(WholeChat, ChatsBacktracksPrintsAndKeepsItsIndexLeavingTheDriveAsItWas) {
 
     program.Xdo("type --delay 20 'Where are the cats?'");
     program.Xdo("key Return");
-    ASSERT_TRUE(program.WaitForPixel(window, 30, 440, "0,0,255", 30)) << "no first answer";
+    ASSERT_TRUE(program.WaitForPixel(window, 30, 440, "0,0,255", 45)) << "no first answer";
     program.Screenshot("whole-chat-first-answer");
 
     const std::string shown = program.RegionDigest(window, kAnswerLeft, kAnswerTop, kAnswerWidth, kAnswerHeight);

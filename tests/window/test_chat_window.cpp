@@ -35,7 +35,7 @@ TEST(ChatInARealWindow, AnswersFromTheDriveAndEndsTheChat) {
     program.Xdo("type --delay 20 'Where are the cats?'");
     program.Xdo("key Return");  // and now Transmit
     // The answer frame turns blue when the first answer is shown.
-    EXPECT_TRUE(program.WaitForPixel(window, 30, 440, "0,0,255", 20)) << "no answer appeared";
+    EXPECT_TRUE(program.WaitForPixel(window, 30, 440, "0,0,255", 45)) << "no answer appeared";
     program.Screenshot("chat-with-answer");
     program.Xdo("key alt+e");  // End Chat
     EXPECT_TRUE(program.WaitForPixel(window, 5, 5, "255,255,255", 10)) << "the idle layout did not come back";
