@@ -38,24 +38,58 @@ std::string JoinHostPath(const std::string& folder, std::string_view name) {
   return path;
 }
 
+// The names of a drive path after its "X:", with "." dropped and ".." taken
+// back, never above the drive's root.
+std::vector<std::string_view> PathNames(std::string_view drivePath) {
+  std::vector<std::string_view> names;
+  std::string_view rest = drivePath.substr(2);
+  while (!rest.empty()) {
+    const std::size_t cut = std::min(rest.find('\\'), rest.size());
+    const std::string_view name = rest.substr(0, cut);
+    rest.remove_prefix(std::min(cut + 1, rest.size()));
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool Earlier(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 class PosixReadFile : public ReadFile {
  public:
-  explicit PosixReadFile(int fd) : fd_(fd) {}
+  // `size` is the file's size as its open found it.
+  PosixReadFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}
   ~PosixReadFile() override { Close(); }
 
   int Size(std::int64_t& size) override {
-    struct stat info {};
-    if (fd_ < 0 || fstat(fd_, &info) != 0) return kIoReadFault;
-    size = info.st_size;
+    if (fd_ < 0) return kIoReadFault;
+    size = size_;
     return kIoOk;
   }
   int Seek(std::int64_t offset) override {
     if (fd_ < 0 || offset < 0) return kIoReadFault;
-    return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0 ? kIoReadFault : kIoOk;
+    if (offset == position_) return kIoOk;  // already there, as after the open
+    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+      position_ = kUnknown;
+      return kIoReadFault;
+    }
+    position_ = offset;
+    return kIoOk;
   }
   int Read(void* into, std::size_t count, std::size_t& got) override {
     got = 0;
-    return fd_ < 0 ? kIoReadFault : ReadUpTo(fd_, into, count, got);
+    if (fd_ < 0) return kIoReadFault;
+    const int code = ReadUpTo(fd_, into, count, got);
+    position_ = code == kIoOk && position_ != kUnknown ? position_ + static_cast<std::int64_t>(got) : kUnknown;
+    return code;
   }
   int Close() override {
     if (fd_ < 0) return kIoOk;
@@ -65,7 +99,10 @@ class PosixReadFile : public ReadFile {
   }
 
  private:
+  static constexpr std::int64_t kUnknown = -1;
   int fd_;
+  std::int64_t size_;
+  std::int64_t position_ = 0;  // where the next read begins, when known
 };
 
 }  // namespace
@@ -136,8 +173,34 @@ const PosixDriveFiles::Listed* PosixDriveFiles::CacheEntry::Find(std::string_vie
 
 PosixDriveFiles::CacheEntry* PosixDriveFiles::ListFolder(const DriveFolder& drive,
                                                          const std::string& folder) {
+  if (const auto found = cacheIndex_.find(folder); found != cacheIndex_.end()) {
+    CacheEntry& cached = *found->second;
+    struct stat info {};
+    // Whatever is added, removed or renamed in the folder moves its times, and
+    // its times predate the listing, so a change after it cannot leave them as
+    // they were; a folder put in its place has another inode.
+    if (cached.timesPredateListing && std::chrono::steady_clock::now() - cached.listedAt < kListingReuse &&
+        stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == cached.device &&
+        info.st_ino == cached.inode && SameTime(info.st_mtim, cached.modified) &&
+        SameTime(info.st_ctim, cached.changed)) {
+      cache_.splice(cache_.begin(), cache_, found->second);
+      return &cached;
+    }
+  }
+  return ListFolderAfresh(drive, folder);
+}
+
+PosixDriveFiles::CacheEntry* PosixDriveFiles::ListFolderAfresh(const DriveFolder& drive,
+                                                               const std::string& folder) {
+  // File times come from this clock: a change made from now on has a time
+  // from now on.
+  timespec start{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &start);
+  const auto listedAt = std::chrono::steady_clock::now();
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  struct stat self {};
+  const bool known = fstat(fd, &self) == 0;
   DIR* dir = fdopendir(fd);
   if (!dir) {
     close(fd);
@@ -177,7 +240,16 @@ PosixDriveFiles::CacheEntry* PosixDriveFiles::ListFolder(const DriveFolder& driv
     cacheIndex_.erase(cache_.back().folder);
     cache_.pop_back();
   }
-  cache_.push_front({folder, std::move(entries), {}});
+  CacheEntry listed;
+  listed.folder = folder;
+  listed.device = self.st_dev;
+  listed.inode = self.st_ino;
+  listed.modified = self.st_mtim;
+  listed.changed = self.st_ctim;
+  listed.timesPredateListing = known && Earlier(self.st_mtim, start) && Earlier(self.st_ctim, start);
+  listed.listedAt = listedAt;
+  listed.entries = std::move(entries);
+  cache_.push_front(std::move(listed));
   cacheIndex_[folder] = cache_.begin();
   return &cache_.front();
 }
@@ -207,7 +279,7 @@ int PosixDriveFiles::ResolveName(const DriveFolder& drive, const std::string& fo
     }
   }
   // Not among the names seen: list afresh, the folder may have changed.
-  CacheEntry* listed = ListFolder(drive, folder);
+  CacheEntry* listed = ListFolderAfresh(drive, folder);
   return listed && lookUp(*listed) ? kIoOk : kIoNotFound;
 }
 
@@ -216,19 +288,7 @@ int PosixDriveFiles::Resolve(std::string_view drivePath, Resolved& resolved) {
   DriveFolder* drive = FindDrive(drivePath[0]);
   if (!drive) return kIoPathNotFound;
 
-  std::vector<std::string_view> names;
-  std::string_view rest = drivePath.substr(2);
-  while (!rest.empty()) {
-    const std::size_t cut = std::min(rest.find('\\'), rest.size());
-    const std::string_view name = rest.substr(0, cut);
-    rest.remove_prefix(std::min(cut + 1, rest.size()));
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      if (!names.empty()) names.pop_back();  // never above the drive's root
-      continue;
-    }
-    names.push_back(name);
-  }
+  const std::vector<std::string_view> names = PathNames(drivePath);
 
   std::string folder = drive->root.folder;
   bool isDirectory = true;
@@ -245,6 +305,29 @@ int PosixDriveFiles::Resolve(std::string_view drivePath, Resolved& resolved) {
   resolved.isRoot = names.empty();
   resolved.drive = drive;
   return kIoOk;
+}
+
+bool PosixDriveFiles::CachedAsNoFolder(std::string_view drivePath) {
+  if (drivePath.size() < 2 || drivePath[1] != ':') return false;
+  char letter = drivePath[0];
+  if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+  const auto drive = std::find_if(drives_.begin(), drives_.end(),
+                                  [&](const DriveFolder& d) { return d.root.letter == letter; });
+  if (drive == drives_.end()) return false;
+  // Resolve would look each name up in these same listings, in this order,
+  // and fail at the first name that is no folder, whatever the drive's root
+  // is by now.
+  std::string folder = drive->root.folder;
+  for (const std::string_view name : PathNames(drivePath)) {
+    if (!IsDriveName(name)) return false;
+    CacheEntry* cached = CachedListing(folder);
+    if (!cached) return false;
+    const Listed* match = cached->Find(name);
+    if (!match) return false;
+    if (!(match->attributes & kAttrDirectory)) return true;
+    folder = JoinHostPath(folder, match->name);
+  }
+  return false;
 }
 
 std::optional<std::string> PosixDriveFiles::HostPath(std::string_view drivePath) {
@@ -269,6 +352,8 @@ int PosixDriveFiles::FindFirst(std::string_view pattern, std::uint8_t mask, Sear
     return kIoPathNotFound;
   }
 
+  // The walk tries every file as a folder too: the listings it made tell at once.
+  if (CachedAsNoFolder(folderPath)) return kIoPathNotFound;
   Resolved folder;
   if (Resolve(folderPath, folder) != kIoOk || !folder.isDirectory) return kIoPathNotFound;
   const CacheEntry* listed = ListFolder(*folder.drive, folder.hostPath);
@@ -305,14 +390,14 @@ int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadF
   if (const int code = Resolve(path, resolved); code != kIoOk) return code;
   if (resolved.isDirectory) return kIoAccessDenied;
   int fd = -1;
-  if (const int code = OpenPlainFileForReading(resolved.hostPath, fd); code != kIoOk) return code;
-  // Checked again on the open file: a link may have been pointed elsewhere since it was listed.
   struct stat info {};
-  if (fstat(fd, &info) != 0 || info.st_dev != resolved.drive->device) {
+  if (const int code = OpenPlainFileForReading(resolved.hostPath, fd, info); code != kIoOk) return code;
+  // Checked again on the open file: a link may have been pointed elsewhere since it was listed.
+  if (info.st_dev != resolved.drive->device) {
     close(fd);
     return kIoAccessDenied;
   }
-  file = std::make_unique<PosixReadFile>(fd);
+  file = std::make_unique<PosixReadFile>(fd, static_cast<std::int64_t>(info.st_size));
   return kIoOk;
 }
 

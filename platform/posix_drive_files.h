@@ -6,7 +6,9 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <optional>
@@ -50,6 +52,12 @@ class PosixDriveFiles : public DriveFiles {
   // folder was listed needs no second listing.
   struct CacheEntry {
     std::string folder;
+    // The folder as it stood when it was listed, and when that was.
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{}, changed{};
+    bool timesPredateListing = false;  // a change after the listing moves a time
+    std::chrono::steady_clock::time_point listedAt;
     std::vector<Listed> entries;  // in listing order
     // Names with A-Z folded to a-z and their place in the listing, sorted, so
     // a case-blind look-up in a large folder is a binary search.
@@ -68,8 +76,13 @@ class PosixDriveFiles : public DriveFiles {
   int Resolve(std::string_view drivePath, Resolved& resolved);
   int ResolveName(const DriveFolder& drive, const std::string& folder, std::string_view name,
                   std::string& found, bool& isDirectory);
-  // Lists a host folder afresh and remembers its names; null when it cannot be read.
+  // Lists a host folder and remembers its names; null when it cannot be read.
+  // A listing taken moments ago serves again while the folder is unchanged.
   CacheEntry* ListFolder(const DriveFolder& drive, const std::string& folder);
+  CacheEntry* ListFolderAfresh(const DriveFolder& drive, const std::string& folder);
+  // True when the listings in the cache alone show that `drivePath` names no
+  // folder, which is all a listing of it needs to know to fail.
+  bool CachedAsNoFolder(std::string_view drivePath);
   CacheEntry* CachedListing(const std::string& folder);
 
   std::vector<DriveFolder> drives_;
@@ -77,6 +90,11 @@ class PosixDriveFiles : public DriveFiles {
 
   // Recently listed folders, the least recently used last.
   static constexpr std::size_t kCachedFolders = 64;
+  // How long a listing may serve again for an unchanged folder: the walk lists
+  // each folder twice, once for its files and once for its subfolders. A
+  // change of an entry that leaves the folder itself untouched (its mode, a
+  // mount on it) is seen once this has passed.
+  static constexpr std::chrono::milliseconds kListingReuse{20};
   std::list<CacheEntry> cache_;
   std::unordered_map<std::string, std::list<CacheEntry>::iterator> cacheIndex_;
 };

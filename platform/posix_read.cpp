@@ -11,6 +11,11 @@
 namespace parlivo {
 
 int OpenPlainFileForReading(const std::string& hostPath, int& fd) {
+  struct stat info {};
+  return OpenPlainFileForReading(hostPath, fd, info);
+}
+
+int OpenPlainFileForReading(const std::string& hostPath, int& fd, struct stat& info) {
   fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     switch (errno) {
@@ -25,7 +30,6 @@ int OpenPlainFileForReading(const std::string& hostPath, int& fd) {
         return kIoInvalid;
     }
   }
-  struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
     fd = -1;

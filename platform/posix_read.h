@@ -3,6 +3,8 @@
 // never a terminal, and nothing but plain files.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -10,6 +12,8 @@ namespace parlivo {
 
 // Opens a plain file for reading; `fd` is valid only when the result is 0.
 int OpenPlainFileForReading(const std::string& hostPath, int& fd);
+// The same, also giving the status of the open file.
+int OpenPlainFileForReading(const std::string& hostPath, int& fd, struct stat& info);
 
 // Reads until `count` bytes have come or the file ends; never more than asked.
 int ReadUpTo(int fd, void* into, std::size_t count, std::size_t& got);

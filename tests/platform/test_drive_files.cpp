@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_wildcard.h"
@@ -142,6 +144,44 @@ TEST_F(FixtureDrive, FindsANameCreatedAfterItsFolderWasListed) {
   List("c:\\letters\\*.*", 63);
   WriteText(root_ / "Letters" / "New.Txt", "new");
   EXPECT_EQ(drive_->HostPath("c:\\letters\\new.txt"), Host("Letters/New.Txt"));
+}
+
+// A listing made moments ago may serve again, but never for a folder that has
+// changed since: a folder whose times are older than its listing, as in a
+// round over an old tree, changed right after it was listed.
+TEST_F(FixtureDrive, AFolderChangedBetweenTwoListingsIsListedAfresh) {
+  const struct {
+    const char* change;
+    void (*make)(const fs::path& letters);
+    Names seen;
+  } changes[] = {
+      {"a file added", [](const fs::path& l) { WriteText(l / "New.txt", "new"); },
+       {".", "..", "New.txt", "Old.TXT", "Sub", "old.txt"}},
+      {"a file removed", [](const fs::path& l) { fs::remove(l / "old.txt"); }, {".", "..", "Old.TXT", "Sub"}},
+      {"a file renamed", [](const fs::path& l) { fs::rename(l / "old.txt", l / "older.txt"); },
+       {".", "..", "Old.TXT", "Sub", "older.txt"}},
+      {"another folder in its place",
+       [](const fs::path& l) {
+         fs::rename(l, l.string() + "-gone");
+         fs::create_directory(l);
+         WriteText(l / "Other.txt", "other");
+       },
+       {".", "..", "Other.txt"}},
+  };
+  for (const auto& c : changes) {
+    const fs::path letters = root_ / "Letters";
+    fs::remove_all(letters);
+    fs::remove_all(letters.string() + "-gone");
+    fs::create_directories(letters / "Sub");
+    WriteText(letters / "Old.TXT", "old letter");
+    WriteText(letters / "old.txt", "lower-case twin");
+    // Past the file system's clock tick, so that the folder's times predate the listing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    drive_ = std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
+    EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "Old.TXT", "Sub", "old.txt"})) << c.change;
+    c.make(letters);
+    EXPECT_EQ(List("c:\\letters\\*.*", 63), c.seen) << c.change;
+  }
 }
 
 TEST_F(FixtureDrive, ReadsOnlyWhatIsAsked) {
