@@ -1,5 +1,10 @@
 #include "search/file_scanner.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cstring>
 
 #include "analysis/query_engine.h"
@@ -63,33 +68,52 @@ bool AnyTermStandsInLine(const QueryView& view, std::string_view line) {
   return false;
 }
 
-// Lower-cases A-Z eight bytes at a time; every other byte stays as it is.
-void LowerAsciiInto(std::string_view text, std::string& lowered) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-  lowered.resize(text.size());
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    const std::uint64_t low7 = word & ~kHighBits;
-    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;  // high bit set from 'A' on
-    const std::uint64_t aboveZ = low7 + (0x7F - 'Z') * kOnes;    // high bit set past 'Z'
-    const std::uint64_t upper = (atLeastA ^ aboveZ) & ~word & kHighBits;
-    word |= upper >> 2;  // 0x80 >> 2 is the 0x20 between the two cases
-    std::memcpy(lowered.data() + i, &word, 8);
+// Whether `term` occurs in `text` when A-Z of the text are read as a-z. A
+// term with a capital in it never does. Candidates are found sixteen places
+// at a time by the term's first and last letters, then compared in full.
+bool OccursCaseBlind(std::string_view text, std::string_view term) {
+  const std::size_t m = term.size();
+  if (m == 0) return true;
+  if (m > text.size()) return false;
+  if (std::any_of(term.begin(), term.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return false;
+  const auto matchesAt = [&](std::size_t at) {
+    for (std::size_t j = 1; j + 1 < m; ++j)
+      if (LowerChar(text[at + j]) != term[j]) return false;
+    return true;
+  };
+  const std::size_t last = text.size() - m;  // the last place a match may begin
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  // A letter is matched in either case by setting the 0x20 bit the two cases
+  // differ in; any other byte only as itself.
+  const auto lanes = [](char c, __m128i& fold, __m128i& want) {
+    const bool letter = c >= 'a' && c <= 'z';
+    fold = _mm_set1_epi8(letter ? 0x20 : 0);
+    want = _mm_set1_epi8(c);
+  };
+  __m128i foldFirst, wantFirst, foldLast, wantLast;
+  lanes(term.front(), foldFirst, wantFirst);
+  lanes(term.back(), foldLast, wantLast);
+  for (; at + 16 <= last + 1; at += 16) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + m - 1));
+    const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(first, foldFirst), wantFirst),
+                                       _mm_cmpeq_epi8(_mm_or_si128(ends, foldLast), wantLast));
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1)
+      if (matchesAt(at + static_cast<unsigned>(__builtin_ctz(mask)))) return true;
   }
-  for (; i < text.size(); ++i) lowered[i] = LowerChar(text[i]);
+#endif
+  for (; at <= last; ++at)
+    if (LowerChar(text[at]) == term.front() && LowerChar(text[at + m - 1]) == term.back() && matchesAt(at))
+      return true;
+  return false;
 }
 
 // Whether some term occurs anywhere in the text, ignoring the case of A-Z.
 // Every line is a piece of the text, so a term absent here is absent from every line.
 bool AnyTermInText(const QueryView& view, std::string_view text) {
-  if (view.termCount == 0) return false;
-  static std::string lowered;  // kept between files: no allocation per file
-  LowerAsciiInto(text, lowered);
   for (int i = 0; i < view.termCount; ++i) {
-    if (lowered.find(view.terms[static_cast<std::size_t>(i)]) != std::string::npos) return true;
+    if (OccursCaseBlind(text, view.terms[static_cast<std::size_t>(i)])) return true;
   }
   return false;
 }

@@ -136,11 +136,15 @@ TEST_F(ScannerTest, EveryAnsweringLineIsOneAnswer) {
 
 TEST_F(ScannerTest, TermInCapitalsIsFoundWhereverItStandsInTheText) {
   Query("cat");
-  for (std::size_t offset = 0; offset < 9; ++offset) {
-    drive.File("one.txt", "nothing here at all.\r\n" + std::string(offset, 'x') + " A CAT.\r\n");
-    answerLines.clear();
-    Scan();
-    EXPECT_EQ(answerLines, std::vector<std::int32_t>{2}) << offset;
+  // Offsets past two blocks of sixteen bytes, a near miss before the term, and
+  // a last line without a line end.
+  for (std::size_t offset = 0; offset < 40; ++offset) {
+    for (const char* term : {" A CAT.\r\n", " cot, a cUt or a CaT", " cat"}) {
+      drive.File("one.txt", "nothing here at all.\r\n" + std::string(offset, 'x') + term);
+      answerLines.clear();
+      Scan();
+      EXPECT_EQ(answerLines, std::vector<std::int32_t>{2}) << offset << term;
+    }
   }
 }
 
