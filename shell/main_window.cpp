@@ -213,6 +213,7 @@ void TForm1::CreateControls() {
   listColours.setColor(QPalette::Base, Qt::white);
   listColours.setColor(QPalette::Text, Qt::black);
   ListBox2->setPalette(listColours);
+  ListBox2->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
   CheckBox1 = MakeCheckBox(GroupBox1, "CheckBox1", 24, 113, 201, 17, "&Contact certain areas only:",
                            "Check this to specify areas", systemBold);
   CheckBox2 = MakeCheckBox(GroupBox1, "CheckBox2", 280, 112, 161, 17, "&Show found keywords",
