@@ -119,7 +119,11 @@ PosixDriveFiles::PosixDriveFiles(std::vector<std::pair<char, std::string>> roots
 }
 
 void PosixDriveFiles::AddDrives(std::vector<DriveRoot> roots) {
-  for (DriveRoot& root : roots) drives_.push_back({std::move(root), 0});
+  for (DriveRoot& root : roots) {
+    DriveFolder drive;
+    drive.root = std::move(root);
+    drives_.push_back(std::move(drive));
+  }
   groups_.push_back(getegid());
   const int count = getgroups(0, nullptr);
   if (count > 0) {
@@ -134,14 +138,22 @@ std::vector<DriveFiles::Drive> PosixDriveFiles::Drives() {
   return drives;
 }
 
-PosixDriveFiles::DriveFolder* PosixDriveFiles::FindDrive(char letter) {
+PosixDriveFiles::DriveFolder* PosixDriveFiles::FindDrive(char letter, RootCheck check, bool* recent) {
+  if (recent) *recent = false;
   if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
   for (DriveFolder& drive : drives_) {
     if (drive.root.letter != letter) continue;
-    // Asked afresh each time: a volume may be mounted or changed while the program runs.
+    const auto now = std::chrono::steady_clock::now();
+    if (check == RootCheck::kRecentWillDo && drive.seen && now - drive.seenAt < kRootRecheck) {
+      if (recent) *recent = true;
+      return &drive;
+    }
+    // Asked afresh: a volume may be mounted or changed while the program runs.
     struct stat info {};
-    if (stat(drive.root.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+    drive.seen = stat(drive.root.folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (!drive.seen) return nullptr;
     drive.device = info.st_dev;
+    drive.seenAt = now;
     return &drive;
   }
   return nullptr;
@@ -283,9 +295,10 @@ int PosixDriveFiles::ResolveName(const DriveFolder& drive, const std::string& fo
   return listed && lookUp(*listed) ? kIoOk : kIoNotFound;
 }
 
-int PosixDriveFiles::Resolve(std::string_view drivePath, Resolved& resolved) {
+int PosixDriveFiles::Resolve(std::string_view drivePath, Resolved& resolved, RootCheck check, bool* recent) {
+  if (recent) *recent = false;
   if (drivePath.size() < 2 || drivePath[1] != ':') return kIoPathNotFound;
-  DriveFolder* drive = FindDrive(drivePath[0]);
+  DriveFolder* drive = FindDrive(drivePath[0], check, recent);
   if (!drive) return kIoPathNotFound;
 
   const std::vector<std::string_view> names = PathNames(drivePath);
@@ -337,6 +350,15 @@ std::optional<std::string> PosixDriveFiles::HostPath(std::string_view drivePath)
 }
 
 int PosixDriveFiles::FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) {
+  bool recent = false;
+  const int code = FindFirstOnce(pattern, mask, rec, RootCheck::kRecentWillDo, &recent);
+  if (code == kIoOk || !recent) return code;
+  return FindFirstOnce(pattern, mask, rec, RootCheck::kAfresh, nullptr);
+}
+
+int PosixDriveFiles::FindFirstOnce(std::string_view pattern, std::uint8_t mask, SearchRec& rec, RootCheck check,
+                                   bool* recent) {
+  if (recent) *recent = false;
   rec = SearchRec{};
   // The folder ends at the last backslash, so "c:\letters*.*" lists the root
   // for names that match letters*.*.
@@ -355,7 +377,7 @@ int PosixDriveFiles::FindFirst(std::string_view pattern, std::uint8_t mask, Sear
   // The walk tries every file as a folder too: the listings it made tell at once.
   if (CachedAsNoFolder(folderPath)) return kIoPathNotFound;
   Resolved folder;
-  if (Resolve(folderPath, folder) != kIoOk || !folder.isDirectory) return kIoPathNotFound;
+  if (Resolve(folderPath, folder, check, recent) != kIoOk || !folder.isDirectory) return kIoPathNotFound;
   const CacheEntry* listed = ListFolder(*folder.drive, folder.hostPath);
   if (!listed) return kIoPathNotFound;
 
@@ -385,9 +407,17 @@ int PosixDriveFiles::FindNext(SearchRec& rec) {
 }
 
 int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) {
+  bool recent = false;
+  const int code = OpenOnce(path, file, RootCheck::kRecentWillDo, &recent);
+  if (code == kIoOk || !recent) return code;
+  return OpenOnce(path, file, RootCheck::kAfresh, nullptr);
+}
+
+int PosixDriveFiles::OpenOnce(std::string_view path, std::unique_ptr<ReadFile>& file, RootCheck check,
+                              bool* recent) {
   file.reset();
   Resolved resolved;
-  if (const int code = Resolve(path, resolved); code != kIoOk) return code;
+  if (const int code = Resolve(path, resolved, check, recent); code != kIoOk) return code;
   if (resolved.isDirectory) return kIoAccessDenied;
   int fd = -1;
   struct stat info {};

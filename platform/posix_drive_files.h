@@ -42,7 +42,11 @@ class PosixDriveFiles : public DriveFiles {
   struct DriveFolder {
     DriveRoot root;
     dev_t device = 0;  // of the root folder; directories elsewhere are not the drive's
+    bool seen = false;  // the root was a folder when last looked at, at seenAt
+    std::chrono::steady_clock::time_point seenAt;
   };
+  // Whether a drive root seen moments ago may stand without looking again.
+  enum class RootCheck { kAfresh, kRecentWillDo };
   // One entry of a host folder as the drive shows it.
   struct Listed {
     std::string name;
@@ -72,8 +76,14 @@ class PosixDriveFiles : public DriveFiles {
   };
 
   void AddDrives(std::vector<DriveRoot> roots);
-  DriveFolder* FindDrive(char letter);
-  int Resolve(std::string_view drivePath, Resolved& resolved);
+  // The drive of a letter whose root is a folder; `recent` tells whether the
+  // root was taken from a look moments ago.
+  DriveFolder* FindDrive(char letter, RootCheck check, bool* recent = nullptr);
+  int Resolve(std::string_view drivePath, Resolved& resolved, RootCheck check = RootCheck::kAfresh,
+              bool* recent = nullptr);
+  int FindFirstOnce(std::string_view pattern, std::uint8_t mask, SearchRec& rec, RootCheck check,
+                    bool* recent);
+  int OpenOnce(std::string_view path, std::unique_ptr<ReadFile>& file, RootCheck check, bool* recent);
   int ResolveName(const DriveFolder& drive, const std::string& folder, std::string_view name,
                   std::string& found, bool& isDirectory);
   // Lists a host folder and remembers its names; null when it cannot be read.
@@ -95,6 +105,11 @@ class PosixDriveFiles : public DriveFiles {
   // change of an entry that leaves the folder itself untouched (its mode, a
   // mount on it) is seen once this has passed.
   static constexpr std::chrono::milliseconds kListingReuse{20};
+  // How long a drive root, looked at on every path, is taken as it was seen.
+  // A listing or open that fails within it is made again with the root looked
+  // at afresh, so only a root that turns into another folder may go unseen
+  // for this long.
+  static constexpr std::chrono::milliseconds kRootRecheck{20};
   std::list<CacheEntry> cache_;
   std::unordered_map<std::string, std::list<CacheEntry>::iterator> cacheIndex_;
 };

@@ -184,6 +184,22 @@ TEST_F(FixtureDrive, AFolderChangedBetweenTwoListingsIsListedAfresh) {
   }
 }
 
+// The root is taken as seen moments ago, but what fails is asked again with
+// the root looked at afresh: a drive that went away answers as gone at once.
+TEST_F(FixtureDrive, ADriveRootGoneMomentsAfterItWasSeenIsGoneAtOnce) {
+  std::unique_ptr<ReadFile> file;
+  ASSERT_EQ(drive_->OpenForReading("c:\\letters\\old.txt", file), kIoOk);
+  file.reset();
+  const std::string away = root_.string() + "-away";
+  ASSERT_EQ(rename(root_.c_str(), away.c_str()), 0);
+  EXPECT_EQ(drive_->OpenForReading("c:\\letters\\old.txt", file), kIoPathNotFound);
+  int code = -1;
+  List("c:\\letters\\*.*", 63, &code);
+  EXPECT_EQ(code, kIoPathNotFound);
+  ASSERT_EQ(rename(away.c_str(), root_.c_str()), 0);
+  EXPECT_EQ(drive_->OpenForReading("c:\\letters\\old.txt", file), kIoOk);
+}
+
 TEST_F(FixtureDrive, ReadsOnlyWhatIsAsked) {
   std::unique_ptr<ReadFile> file;
   ASSERT_EQ(drive_->OpenForReading("C:\\LETTERS\\OLD.TXT", file), kIoOk);
