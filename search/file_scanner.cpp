@@ -125,14 +125,26 @@ bool AnyTermInText(const QueryView& view, std::string_view text) {
 // No one reads MatchLine before the next file sets it to 1 again.
 std::int32_t LineAfterLastTested(std::string_view text) {
   long lines = 0;
-  std::size_t at = 0;
-  while (lines < kLinesTested) {
-    const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
-    if (!found) break;
-    const std::size_t lf = static_cast<const char*>(found) - text.data();
-    if (lf > 0 && text[lf - 1] == '\r') ++lines;
-    at = lf + 1;
+  std::size_t lf = 1;  // where an LF may end a CR LF
+#if defined(__SSE2__)
+  // Sixteen places at a time, counted in byte lanes that are added up every
+  // 32 blocks, before a lane could overflow.
+  const __m128i cr = _mm_set1_epi8('\r'), nl = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  constexpr std::size_t kBlocksPerSum = 32;
+  while (lf + 16 <= text.size() && lines < kLinesTested) {
+    __m128i counts = zero;
+    for (std::size_t block = 0; block < kBlocksPerSum && lf + 16 <= text.size(); ++block, lf += 16) {
+      const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + lf));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + lf - 1));
+      counts = _mm_sub_epi8(counts, _mm_and_si128(_mm_cmpeq_epi8(ends, nl), _mm_cmpeq_epi8(before, cr)));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    lines += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
   }
+#endif
+  for (; lf < text.size() && lines < kLinesTested; ++lf)
+    if (text[lf] == '\n' && text[lf - 1] == '\r') ++lines;
+  lines = std::min<long>(lines, kLinesTested);
   // A text that does not end in a line end has one more line after its last.
   if (lines < kLinesTested && !text.empty() && !text.ends_with("\r\n")) ++lines;
   return static_cast<std::int32_t>(lines + 1);

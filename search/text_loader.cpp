@@ -135,9 +135,18 @@ void CleanText(ChatState& state) {
 
     // A run of bytes that are neither CR nor LF, within which no line can
     // break and the output limit cannot be passed, only goes through the table.
-    const std::size_t run = std::min({std::min(nextCr, nextLf) - i,
-                                      column < kBlankWrapColumn ? kBlankWrapColumn - column : std::size_t{0},
-                                      stopAbove + 1 - outLength});
+    // Past the blank-wrap column a line breaks before the next blank as it
+    // was loaded, or past the hard-wrap column: the bytes before either stay
+    // on the line.
+    std::size_t run = std::min(std::min(nextCr, nextLf) - i, stopAbove + 1 - outLength);
+    if (column < kBlankWrapColumn) {
+      run = std::min<std::size_t>(run, kBlankWrapColumn - column);
+    } else {
+      run = std::min<std::size_t>(run, column < kHardWrapColumn ? kHardWrapColumn - column : 0);
+      std::size_t k = 0;
+      while (k < run && source[i + k] != kBlank) ++k;
+      run = k;
+    }
     if (run > 0) {
       // Within a run the table is the test for 32 to 126, which the compiler
       // turns into a few vector instructions per 16 bytes.
@@ -178,10 +187,9 @@ void CleanText(ChatState& state) {
     ++i;
   }
 
-  auto cleaned = std::make_unique_for_overwrite<std::uint8_t[]>(outLength + 1);
-  std::memcpy(cleaned.get(), out, outLength);
-  cleaned[outLength] = 0;
-  state.TextBuffer = std::move(cleaned);
+  // The work buffer becomes the text: the output never fills it.
+  out[outLength] = 0;
+  state.TextBuffer = std::move(work);
   state.TextLength = static_cast<std::uint16_t>(outLength);
 }
 
