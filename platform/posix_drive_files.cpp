@@ -31,17 +31,21 @@ std::string FoldedCase(std::string_view name) {
   return folded;
 }
 
-std::string JoinHostPath(const std::string& folder, std::string_view name) {
-  std::string path = folder;
+void AppendHostName(std::string& path, std::string_view name) {
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
+}
+
+std::string JoinHostPath(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  AppendHostName(path, name);
   return path;
 }
 
 // The names of a drive path after its "X:", with "." dropped and ".." taken
 // back, never above the drive's root.
-std::vector<std::string_view> PathNames(std::string_view drivePath) {
-  std::vector<std::string_view> names;
+void PathNames(std::string_view drivePath, std::vector<std::string_view>& names) {
+  names.clear();
   std::string_view rest = drivePath.substr(2);
   while (!rest.empty()) {
     const std::size_t cut = std::min(rest.find('\\'), rest.size());
@@ -54,7 +58,6 @@ std::vector<std::string_view> PathNames(std::string_view drivePath) {
     }
     names.push_back(name);
   }
-  return names;
 }
 
 bool Earlier(const timespec& a, const timespec& b) {
@@ -267,7 +270,7 @@ PosixDriveFiles::CacheEntry* PosixDriveFiles::ListFolderAfresh(const DriveFolder
 }
 
 int PosixDriveFiles::ResolveName(const DriveFolder& drive, const std::string& folder, std::string_view name,
-                                 std::string& found, bool& isDirectory) {
+                                 std::string_view& found, bool& isDirectory) {
   const auto lookUp = [&](CacheEntry& listing) {
     const Listed* match = listing.Find(name);
     if (!match) return false;
@@ -284,7 +287,7 @@ int PosixDriveFiles::ResolveName(const DriveFolder& drive, const std::string& fo
     const std::string path = JoinHostPath(folder, name);
     if (stat(path.c_str(), &info) == 0) {
       if ((S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) && info.st_dev == drive.device) {
-        found = std::string(name);
+        found = name;
         isDirectory = S_ISDIR(info.st_mode);
         return kIoOk;
       }
@@ -301,17 +304,18 @@ int PosixDriveFiles::Resolve(std::string_view drivePath, Resolved& resolved, Roo
   DriveFolder* drive = FindDrive(drivePath[0], check, recent);
   if (!drive) return kIoPathNotFound;
 
-  const std::vector<std::string_view> names = PathNames(drivePath);
+  std::vector<std::string_view>& names = pathNames_;
+  PathNames(drivePath, names);
 
   std::string folder = drive->root.folder;
   bool isDirectory = true;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const bool last = i + 1 == names.size();
-    std::string found;
+    std::string_view found;  // valid until the cache changes again
     if (!IsDriveName(names[i]) || ResolveName(*drive, folder, names[i], found, isDirectory) != kIoOk)
       return last ? kIoNotFound : kIoPathNotFound;
     if (!last && !isDirectory) return kIoPathNotFound;
-    folder = JoinHostPath(folder, found);
+    AppendHostName(folder, found);
   }
   resolved.hostPath = std::move(folder);
   resolved.isDirectory = isDirectory;
@@ -331,14 +335,15 @@ bool PosixDriveFiles::CachedAsNoFolder(std::string_view drivePath) {
   // and fail at the first name that is no folder, whatever the drive's root
   // is by now.
   std::string folder = drive->root.folder;
-  for (const std::string_view name : PathNames(drivePath)) {
+  PathNames(drivePath, pathNames_);
+  for (const std::string_view name : pathNames_) {
     if (!IsDriveName(name)) return false;
     CacheEntry* cached = CachedListing(folder);
     if (!cached) return false;
     const Listed* match = cached->Find(name);
     if (!match) return false;
     if (!(match->attributes & kAttrDirectory)) return true;
-    folder = JoinHostPath(folder, match->name);
+    AppendHostName(folder, match->name);
   }
   return false;
 }

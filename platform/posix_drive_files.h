@@ -85,7 +85,7 @@ class PosixDriveFiles : public DriveFiles {
                     bool* recent);
   int OpenOnce(std::string_view path, std::unique_ptr<ReadFile>& file, RootCheck check, bool* recent);
   int ResolveName(const DriveFolder& drive, const std::string& folder, std::string_view name,
-                  std::string& found, bool& isDirectory);
+                  std::string_view& found, bool& isDirectory);
   // Lists a host folder and remembers its names; null when it cannot be read.
   // A listing taken moments ago serves again while the folder is unchanged.
   CacheEntry* ListFolder(const DriveFolder& drive, const std::string& folder);
@@ -97,6 +97,7 @@ class PosixDriveFiles : public DriveFiles {
 
   std::vector<DriveFolder> drives_;
   std::vector<gid_t> groups_;  // of the user, for the read-only attribute
+  std::vector<std::string_view> pathNames_;  // the names of the path being resolved, kept for its room
 
   // Recently listed folders, the least recently used last.
   static constexpr std::size_t kCachedFolders = 64;

@@ -1,5 +1,9 @@
 #include "search/text_loader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -32,6 +36,35 @@ bool CrLfEndsWithinProbe(const std::uint8_t* text, std::size_t length) {
     if (text[p] == kLf && text[p - 1] == kCr) return true;
   }
   return false;
+}
+
+// Cleans `count` bytes in place and copies them to `to`: within a run the
+// table is the test for 32 to 126. Sixteen bytes at a time; the last block
+// overlaps the one before it, which is harmless as cleaned bytes stay as they are.
+void CleanRun(std::uint8_t* from, std::uint8_t* to, std::size_t count) {
+#if defined(__SSE2__)
+  if (count >= 16) {
+    const __m128i blank = _mm_set1_epi8(static_cast<char>(kBlank));
+    const __m128i signBit = _mm_set1_epi8(static_cast<char>(0x80));
+    // b - 32 below 95 unsigned, as a signed comparison with the sign bits flipped.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(kPrintableCodes ^ 0x80));
+    const auto block = [&](std::size_t at) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+      const __m128i keep = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(b, blank), signBit), limit);
+      const __m128i cleaned = _mm_or_si128(_mm_and_si128(keep, b), _mm_andnot_si128(keep, blank));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(from + at), cleaned);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), cleaned);
+    };
+    std::size_t at = 0;
+    for (; at + 16 <= count; at += 16) block(at);
+    if (at < count) block(count - 16);
+    return;
+  }
+#endif
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint8_t b = from[k];
+    to[k] = from[k] = static_cast<std::uint8_t>(b - kBlank) < kPrintableCodes ? b : kBlank;
+  }
 }
 
 // Reads exactly `count` bytes; a file that ends sooner is a read fault.
@@ -148,13 +181,7 @@ void CleanText(ChatState& state) {
       run = k;
     }
     if (run > 0) {
-      // Within a run the table is the test for 32 to 126, which the compiler
-      // turns into a few vector instructions per 16 bytes.
-      std::uint8_t* to = out + outLength;
-      for (std::size_t k = 0; k < run; ++k) {
-        const std::uint8_t b = source[i + k];
-        to[k] = source[i + k] = static_cast<std::uint8_t>(b - kBlank) < kPrintableCodes ? b : kBlank;
-      }
+      CleanRun(source + i, out + outLength, run);
       outLength += run;
       column = static_cast<std::uint8_t>(column + run);
       i += run;
