@@ -32,8 +32,12 @@ constexpr std::array<std::uint8_t, 256> kCleanedByte = MakeCleanedBytes();
 
 bool CrLfEndsWithinProbe(const std::uint8_t* text, std::size_t length) {
   const std::size_t last = std::min(length, kCrLfProbeLength);
-  for (std::size_t p = 1; p < last; ++p) {  // 0-based p: the LF at positions 2..256
-    if (text[p] == kLf && text[p - 1] == kCr) return true;
+  for (std::size_t p = 1; p < last;) {  // 0-based p: the LF at positions 2..256
+    const void* lf = std::memchr(text + p, kLf, last - p);
+    if (!lf) return false;
+    p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - text);
+    if (text[p - 1] == kCr) return true;
+    ++p;
   }
   return false;
 }
