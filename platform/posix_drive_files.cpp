@@ -414,7 +414,9 @@ int PosixDriveFiles::FindNext(SearchRec& rec) {
 int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) {
   bool recent = false;
   const int code = OpenOnce(path, file, RootCheck::kRecentWillDo, &recent);
-  if (code == kIoOk || !recent) return code;
+  // What was opened and found to be no plain file was reached through the
+  // root as it is: opened again, it would only be refused again.
+  if (code == kIoOk || code == kIoInvalid || !recent) return code;
   return OpenOnce(path, file, RootCheck::kAfresh, nullptr);
 }
 
