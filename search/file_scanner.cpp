@@ -195,8 +195,23 @@ Next ScanFile(ChatState& state, RoundRecord& round, const Text255& directory, co
   if (!state.MemorizedLoaded) state.CurrentFile = directory + "\\" + name;
   state.SourceFile = state.CurrentFile;
   state.MemorizedLoaded = false;
-  round.Loaded = LoadSection(state, state.SectionNo);
+  round.Loaded = ReadSection(state, state.SectionNo);
   if (!round.Loaded) return Next::kGoOn;
+  // Cleaning turns bytes into blanks and breaks lines; it never makes a
+  // letter. So a text in which no term of the query occurs, in any case, has
+  // no line that can answer once cleaned either, and is passed over without
+  // being cleaned or put into the workspace: the workspace is read only right
+  // after a text was put into it, by this loop or by a recalled file.
+  const std::string_view raw(reinterpret_cast<const char*>(state.TextBuffer.get()), state.TextLength);
+  if (const QueryView view = TakeQueryView(state); view.needsATerm && !AnyTermInText(view, raw)) {
+    const std::int32_t afterLast = LineAfterLastTested(raw);
+    state.TextBuffer.reset();
+    state.MatchLine = 1;
+    ShowHintAfterFruitlessFiles(state);
+    state.MatchLine = afterLast;
+    return Next::kGoOn;
+  }
+  CleanText(state);
   MoveTextToWorkspace(state);
   state.MatchLine = 1;
   ShowHintAfterFruitlessFiles(state);

@@ -93,6 +93,12 @@ void DropText(ChatState& state) {
 }  // namespace
 
 bool LoadSection(ChatState& state, std::uint8_t k) {
+  if (!ReadSection(state, k)) return false;
+  CleanText(state);
+  return true;
+}
+
+bool ReadSection(ChatState& state, std::uint8_t k) {
   DropText(state);
   if (k == 0 || state.host.drives == nullptr) {  // no caller asks for section 0
     state.IoStatus = kIoInvalid;
@@ -129,8 +135,6 @@ bool LoadSection(ChatState& state, std::uint8_t k) {
   buffer[length] = 0;
   state.TextBuffer = std::move(buffer);
   state.TextLength = length;
-
-  CleanText(state);
   state.SectionNo = k;
   return true;
 }

@@ -16,6 +16,8 @@ inline constexpr std::size_t kCrLfProbeLength = 256;
 
 // True when a text is in TextBuffer (TextLength bytes and a zero byte).
 bool LoadSection(ChatState& state, std::uint8_t k);
+// The same without the cleaning: TextBuffer holds the section as the file has it.
+bool ReadSection(ChatState& state, std::uint8_t k);
 void CleanText(ChatState& state);
 
 // Moves the loaded text into workspace and releases TextBuffer.

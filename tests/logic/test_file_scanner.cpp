@@ -148,6 +148,24 @@ TEST_F(ScannerTest, TermInCapitalsIsFoundWhereverItStandsInTheText) {
   }
 }
 
+// The term is looked for in the text as the file has it, before the cleaning:
+// bytes the cleaning makes blanks, and line ends it makes, must not hide it.
+TEST_F(ScannerTest, TermAmongBytesTheCleaningChangesStillAnswers) {
+  Query("cat");
+  const std::string raw[] = {
+      std::string("\0\x01 the cat\x7f\xe9sat\0", 16),   // control and high bytes around it
+      "one line\nthe cat sat\nthird\n",                   // lone LF ends
+      "one line\rthe cat sat\rthird",                      // lone CR ends
+      std::string(130, 'x') + " cat",                     // past the wrap columns
+  };
+  for (const std::string& text : raw) {
+    drive.File("odd.doc", text);
+    chat.state.AnswerCount = 0;
+    Scan();
+    EXPECT_EQ(chat.state.AnswerCount, 1) << text;
+  }
+}
+
 TEST_F(ScannerTest, QueryThatHoldsWithoutItsTermsAnswersTheLinesWithoutThem) {
   drive.File("mixed.txt", CrLfLines({"a cat here.", "a dog here.", "cats here.", "cat again."}));
   Query("not cat");
