@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +40,14 @@ QColor ToQColor(Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 
 // Background and text colour of a widget; `opaque` false lets the parent show through.
 void Paint(QWidget* widget, Rgb background, Rgb text, bool opaque = true) {
+  // A caption changes far more often than its colours (the progress dots
+  // change with every file), and a new palette costs a restyle.
+  const QPalette& current = widget->palette();
+  if (current.color(QPalette::Window) == ToQColor(background) &&
+      current.color(QPalette::WindowText) == ToQColor(text) && widget->autoFillBackground() == opaque &&
+      widget->testAttribute(Qt::WA_SetPalette)) {
+    return;
+  }
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Window, ToQColor(background));
   palette.setColor(QPalette::WindowText, ToQColor(text));
@@ -280,7 +289,22 @@ void TForm1::BindModels() {
   BindLabel(f.Label3, Label3, true);
   BindLabel(f.Label5, Label5, true);
   BindLabel(f.Label6, Label6, true);
-  BindLabel(f.Label7, Label7, false, true);
+  // Sized to its text, which is at most seven dots: it is given the room of
+  // seven dots once, so that a new caption costs no new size (it has no
+  // background of its own, so the larger box does not show).
+  BindLabel(f.Label7, Label7, false);
+  Label7->resize(Label7->fontMetrics().horizontalAdvance(QStringLiteral(".......")) + 4, Label7->height());
+  // The dots change with every file the search takes up, thousands a second:
+  // they are painted at once at most every 15 ms, which the eye cannot tell
+  // from every time, and otherwise with the next pump.
+  f.Label7.onRepaint = [this, lastPaint = std::make_shared<QElapsedTimer>()] {
+    if (lastPaint->isValid() && lastPaint->elapsed() < 15) {
+      Label7->update();
+      return;
+    }
+    Label7->repaint();
+    lastPaint->start();
+  };
   BindLabel(f.Label8, Label8, true);
   BindLabel(f.Label9, Label9, true);
   BindLabel(f.Label10, Label10, true);
