@@ -29,6 +29,7 @@
 #include "shell/help_window.h"
 #include "shell/main_window.h"
 #include "shell/session.h"
+#include "support/bitmaps.h"
 #include "support/fakes.h"
 
 namespace parlivo::testing {
@@ -53,15 +54,7 @@ std::string Junk(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-std::string BitmapBytes(int width, int height) {
-  QImage picture(width, height, QImage::Format_RGB32);
-  picture.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "BMP");
-  return bytes.toStdString();
-}
+std::string BitmapFile(int width, int height) { return BitmapBytes(width, height).toStdString(); }
 
 void PutLittle(std::string& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
@@ -404,10 +397,10 @@ class PictureSpy : public PictureLoader {
 };
 
 void HostileBitmaps(const HostTree& tree) {
-  const std::string valid = BitmapBytes(8, 8);
+  const std::string valid = BitmapFile(8, 8);
   tree.File("pictures/valid.bmp", valid);
   tree.File("pictures/empty.bmp", "");
-  tree.File("pictures/cut.bmp", BitmapBytes(100, 100).substr(0, 70));
+  tree.File("pictures/cut.bmp", BitmapFile(100, 100).substr(0, 70));
   tree.File("pictures/header.bmp", valid.substr(0, 14));
   std::string huge = valid;
   PutLittle(huge, 18, 0x7FFFFFFF);
@@ -533,11 +526,11 @@ TEST_F(HostileDriveUnderTheWindow, EverythingAtOnceEndsShowsMarkupAsTextAndChang
 // shown is whatever the memory held before. Such a file is not shown.
 TEST_F(HostileDriveUnderTheWindow, BitmapCutShortIsNotShownFromStaleMemory) {
   HostTree tree;
-  std::string shortOfPixels = BitmapBytes(8, 8);
+  std::string shortOfPixels = BitmapFile(8, 8);
   PutLittle(shortOfPixels, 18, 64);
   PutLittle(shortOfPixels, 22, 64);
   tree.File("short.bmp", shortOfPixels);
-  tree.File("cut.bmp", BitmapBytes(100, 100).substr(0, 70));
+  tree.File("cut.bmp", BitmapFile(100, 100).substr(0, 70));
   PosixDriveFiles drive({{'c', tree.Root()}});
   QLabel image;
   QtPictureLoader loader(&image, &drive);

@@ -13,6 +13,7 @@
 
 #include "platform/posix_drive_files.h"
 #include "platform/qt_picture_loader.h"
+#include "support/bitmaps.h"
 #include "platform_test_support.h"
 
 namespace parlivo {
@@ -24,15 +25,7 @@ void Write(const fs::path& path, const QByteArray& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
 }
 
-QByteArray BitmapBytes(int width, int height) {
-  QImage picture(width, height, QImage::Format_RGB32);
-  picture.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "BMP");
-  return bytes;
-}
+using testing::BitmapBytes;
 
 // A valid bitmap whose header is changed to claim width x height pixels.
 QByteArray ClaimingSize(QByteArray bytes, std::int32_t width, std::int32_t height) {
