@@ -4,7 +4,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "platform/fonts.h"
+#include "platform/qt_fonts.h"
 
 namespace parlivo {
 

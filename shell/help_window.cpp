@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "platform/fonts.h"
+#include "platform/qt_fonts.h"
 
 namespace parlivo {
 

@@ -17,7 +17,7 @@
 
 #include "analysis/keywords.h"
 #include "memory/keyword_index.h"
-#include "platform/fonts.h"
+#include "platform/qt_fonts.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_picture_loader.h"
 #include "search/pictures.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts.h"
+#include "platform/qt_fonts.h"
 #include "platform/qt_printer_output.h"
 #include "shell/transcript.h"
 #include "support/cups_printer.h"

@@ -1,4 +1,4 @@
-#include "platform/fonts.h"
+#include "platform/qt_fonts.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -6,7 +6,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
-#include "platform/fonts.h"
+#include "platform/qt_fonts.h"
 #include "platform_test_support.h"
 #include "shell/wrapped_text.h"
 

@@ -1,0 +1,61 @@
+# The program's sources, layer by layer, listed by name. The program's build
+# (CMakeLists.txt) and the fuzz build (tests/fuzz/CMakeLists.txt) both take
+# their lists from here, so a new file is added in one place and lands in the
+# layer it is listed in, whatever its name.
+#
+# A layer may use the layers listed above it and never one below:
+#   state   the chat state record, the control models, bounded and wrapped
+#           text, and the interfaces to the machine (platform/host.h)
+#   logic   the chat itself: analysis, search, answer, memory, and the
+#           toolkit-free part of the shell (session, areas, transcript)
+#   posix   the drive and file layer over POSIX (beside logic: neither uses the other)
+#   qt      the windows and the Qt platform files
+# Headers are listed with their layer too, so that each layer reads whole.
+get_filename_component(PARLIVO_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+set(PARLIVO_STATE_SOURCES
+  platform/host.h
+  shell/bounded_text.h
+  shell/chat_state.cpp shell/chat_state.h
+  shell/controls.h
+  shell/wrapped_text.cpp shell/wrapped_text.h)
+
+set(PARLIVO_LOGIC_SOURCES
+  analysis/keywords.cpp analysis/keywords.h
+  analysis/query_engine.cpp analysis/query_engine.h
+  analysis/text_helpers.cpp analysis/text_helpers.h
+  analysis/transmit.cpp
+  answer/composer.cpp answer/composer.h
+  memory/keyword_index.cpp memory/keyword_index.h
+  search/file_scanner.cpp search/file_scanner.h
+  search/pictures.cpp search/pictures.h
+  search/text_loader.cpp search/text_loader.h
+  search/walker.cpp search/walker.h
+  shell/areas.cpp shell/areas.h
+  shell/session.cpp shell/session.h
+  shell/transcript.cpp shell/transcript.h)
+
+set(PARLIVO_POSIX_SOURCES
+  platform/clock_random.cpp platform/clock_random.h
+  platform/dos_wildcard.cpp platform/dos_wildcard.h
+  platform/drive_discovery.cpp platform/drive_discovery.h
+  platform/posix_drive_files.cpp platform/posix_drive_files.h
+  platform/posix_read.cpp platform/posix_read.h)
+
+set(PARLIVO_QT_SOURCES
+  platform/fonts.h
+  platform/qt_dialogs.cpp platform/qt_dialogs.h
+  platform/qt_event_pump.cpp platform/qt_event_pump.h
+  platform/qt_fonts.cpp platform/qt_fonts.h
+  platform/qt_picture_loader.cpp platform/qt_picture_loader.h
+  platform/qt_printer_output.cpp platform/qt_printer_output.h
+  platform/qt_program_files.cpp platform/qt_program_files.h
+  shell/help_window.cpp shell/help_window.h
+  shell/main_window.cpp shell/main_window.h)
+
+# The program's start: it makes the machine's parts and the windows.
+set(PARLIVO_MAIN_SOURCES shell/main.cpp)
+
+foreach(layer STATE LOGIC POSIX QT MAIN)
+  list(TRANSFORM PARLIVO_${layer}_SOURCES PREPEND "${PARLIVO_ROOT}/")
+endforeach()
