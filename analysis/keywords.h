@@ -29,7 +29,4 @@ void DropPlurals(ChatState& state);
 // QueryText from the first two keywords, one time in five from the first three.
 void ComposeQueryText(ChatState& state);
 
-// Transmit: analyses memo1's message, sets up its query and hands it to the chat.
-void Button4Click(ChatState& state);
-
 }  // namespace parlivo

@@ -1,5 +1,7 @@
 // Transmit (Button4): the message in memo1 becomes keywords and a query for
 // the running chat, and is echoed, written to the transcript and remembered.
+#include "analysis/transmit.h"
+
 #include "analysis/keywords.h"
 #include "analysis/query_engine.h"
 #include "analysis/text_helpers.h"

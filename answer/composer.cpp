@@ -1,6 +1,7 @@
 #include "answer/composer.h"
 
 #include "analysis/keywords.h"
+#include "analysis/transmit.h"
 #include "analysis/text_helpers.h"
 #include "memory/keyword_index.h"
 #include "shell/transcript.h"

@@ -24,7 +24,7 @@ set(PARLIVO_LOGIC_SOURCES
   analysis/keywords.cpp analysis/keywords.h
   analysis/query_engine.cpp analysis/query_engine.h
   analysis/text_helpers.cpp analysis/text_helpers.h
-  analysis/transmit.cpp
+  analysis/transmit.cpp analysis/transmit.h
   answer/composer.cpp answer/composer.h
   memory/keyword_index.cpp memory/keyword_index.h
   search/file_scanner.cpp search/file_scanner.h

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "analysis/keywords.h"
+#include "analysis/transmit.h"
 #include "memory/keyword_index.h"
 #include "platform/qt_fonts.h"
 #include "platform/qt_dialogs.h"
@@ -384,7 +385,9 @@ void TForm1::BindModels() {
   for (auto [model, widget] : boxes) {
     connect(widget, &QCheckBox::toggled, this, [model](bool checked) { model->SetChecked(checked); });
   }
+  // "Contact certain areas only:": shell/areas.cpp
   connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(state_); });
+  // The focus slider: shell/session.cpp
   connect(ScrollBar1, &QScrollBar::valueChanged, this, [this, &f](int value) {
     f.ScrollBar1.SetPosition(value);
     ScrollBar1Change(state_);
@@ -394,23 +397,36 @@ void TForm1::BindModels() {
       f.ListBox2.SetSelected(i, ListBox2->item(i)->isSelected());
     }
   });
+  // The drive chooser ("Drive"): shell/areas.cpp
   connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, [this, &f](int index) {
     if (index < 0) return;
     f.DriveComboBox1.SetDrive(static_cast<char>(DriveComboBox1->itemData(index).toInt()));
     DriveComboBox1Change(state_);
   });
 
+  // "Chat": shell/session.cpp
   connect(Button1, &QPushButton::clicked, this, [this] { RunChat(&Button1Click); });
+  // "Monologue": shell/session.cpp
   connect(Button6, &QPushButton::clicked, this, [this] { RunChat(&Button6Click); });
+  // "End Chat": shell/session.cpp
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(state_); });
+  // "Exit": this file
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  // "Transmit": analysis/transmit.cpp
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(state_); });
+  // "Print last chat": shell/transcript.cpp
   connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(state_); });
+  // "Backtrack": shell/session.cpp
   connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(state_); });
+  // "Jettison memorized": memory/keyword_index.cpp
   connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(state_); });
+  // "Help": this file
   connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
+  // The typing delay: shell/session.cpp
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(state_); });
+  // The idle count: shell/session.cpp
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(state_); });
+  // The picture's three seconds: search/pictures.cpp
   connect(imagetimer, &QTimer::timeout, this, [this] { imagetimerTimer(state_); });
 }
 

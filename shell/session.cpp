@@ -1,6 +1,7 @@
 #include "shell/session.h"
 
 #include "analysis/keywords.h"
+#include "analysis/transmit.h"
 #include "memory/keyword_index.h"
 #include "search/walker.h"
 

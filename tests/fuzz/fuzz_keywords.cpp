@@ -4,6 +4,7 @@
 // Input: the focus level, option bits, how full the history and the transcript
 // start, a seed for the draws, then the messages, one per line.
 #include "analysis/keywords.h"
+#include "analysis/transmit.h"
 #include "analysis/query_engine.h"
 #include "fuzz_checks.h"
 #include "memory/keyword_index.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/keywords.h"
+#include "analysis/transmit.h"
 #include "support/fakes.h"
 
 namespace parlivo {

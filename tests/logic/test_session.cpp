@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/keywords.h"
+#include "analysis/transmit.h"
 #include "analysis/query_engine.h"
 #include "logic/fixture_drive.h"
 #include "memory/keyword_index.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/keywords.h"
+#include "analysis/transmit.h"
 #include "analysis/query_engine.h"
 #include "memory/keyword_index.h"
 #include "support/fakes.h"
