@@ -29,6 +29,7 @@ set(PARLIVO_LOGIC_SOURCES
   memory/keyword_index.cpp memory/keyword_index.h
   search/file_scanner.cpp search/file_scanner.h
   search/pictures.cpp search/pictures.h
+  search/term_search.cpp search/term_search.h
   search/text_loader.cpp search/text_loader.h
   search/walker.cpp search/walker.h
   shell/areas.cpp shell/areas.h
