@@ -10,7 +10,7 @@ namespace {
 // so the walk goes at most four levels below the root.
 constexpr std::uint8_t kDepthNotEntered = 6;
 // Every entry, hidden and system ones included.
-constexpr std::uint8_t kSubdirectoryMask = 63;
+constexpr std::uint8_t kSubdirectoryMask = kAttrAnyFile;
 constexpr int kMostProductiveDirectories = 100;
 
 void RecordProductive(ChatState& state, const Text255& path, std::uint16_t answersBefore) {
