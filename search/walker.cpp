@@ -62,7 +62,11 @@ void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {
     ++round.Depth;
     const std::uint16_t answersBefore = state.AnswerCount;
     bool enter = state.Exploring || state.Form1.ListBox1.IndexOf(p.view()) >= 0;
-    if (enter) enter = InSelectedArea(state, p);
+    if (enter) {
+      // From here on the walk goes down, and records what answered, in lower case.
+      p = LowerAscii(p.view());
+      enter = InSelectedArea(state, p);
+    }
     if (enter) WalkDirectory(state, round, p);
     --round.Depth;
 
@@ -78,9 +82,9 @@ bool IsSystemPath(std::string_view path) {
   return q.Find("\\windows\\") > 0 || q.Find("\\dos\\") > 0;
 }
 
-bool InSelectedArea(ChatState& state, Text255& path) {
-  path = LowerAscii(path.view());
+bool InSelectedArea(const ChatState& state, const Text255& path) {
   if (!state.AreasOnly) return true;
+  const Text255 lowered = LowerAscii(path.view());
   const AreaListModel& areas = state.Form1.ListBox2;
   // The count is kept in 8 bits, as the list's count always was.
   const auto n = static_cast<std::uint8_t>(areas.Count());
@@ -92,9 +96,9 @@ bool InSelectedArea(ChatState& state, Text255& path) {
     area += ":\\";
     area += areas.Item(i);
     area = LowerAscii(area.view());
-    if (path == area.view()) return true;
+    if (lowered == area.view()) return true;
     const Text255 below = area + "\\";
-    if (path.view().starts_with(below.view())) return true;
+    if (lowered.view().starts_with(below.view())) return true;
   }
   return false;
 }

@@ -19,7 +19,8 @@ void SearchRound(ChatState& state);
 void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path);
 bool IsSystemPath(std::string_view path);
 inline bool EndsInBackslash(std::string_view path) { return !path.empty() && path.back() == '\\'; }
-// Lower-cases `path` in place whatever the result.
-bool InSelectedArea(ChatState& state, Text255& path);
+// Whether the path is a selected area or lies below one, ignoring the case of
+// A-Z; every path is when the chat is not kept to areas.
+bool InSelectedArea(const ChatState& state, const Text255& path);
 
 }  // namespace parlivo

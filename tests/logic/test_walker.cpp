@@ -148,14 +148,10 @@ TEST(SelectedAreaTest, PathsWithinTheSelectedAreasOnly) {
       {"c:\\games", false},  {"c:\\letter", false},      {"c:\\", false},
   };
   for (const auto& [path, inside] : cases) {
-    Text255 p(std::string_view{path});
-    EXPECT_EQ(InSelectedArea(chat.state, p), inside) << path;
-    EXPECT_EQ(p.view(), LowerAscii(path).view()) << "lower-cased in place";
+    EXPECT_EQ(InSelectedArea(chat.state, Text255(std::string_view{path})), inside) << path;
   }
   chat.state.AreasOnly = false;
-  Text255 anywhere = "C:\\GAMES";
-  EXPECT_TRUE(InSelectedArea(chat.state, anywhere));
-  EXPECT_EQ(anywhere.view(), "c:\\games");
+  EXPECT_TRUE(InSelectedArea(chat.state, Text255("C:\\GAMES")));
 }
 
 // Listings given as they are, for a platform that does not put "." first.
