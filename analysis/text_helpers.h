@@ -1,16 +1,13 @@
-// The two text routines the whole program uses. Case changes touch only the
-// letters A-Z; every other byte, those above 127 included, stays as it is.
+// The two text routines the whole program uses, over the case folding of
+// shell/ascii_case.h.
 #pragma once
 
 #include <string_view>
 
+#include "shell/ascii_case.h"
 #include "shell/bounded_text.h"
 
 namespace parlivo {
-
-inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-inline bool IsLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 // A copy of the text with A-Z mapped to a-z.
 Text255 LowerAscii(std::string_view text);

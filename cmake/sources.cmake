@@ -15,6 +15,7 @@ get_filename_component(PARLIVO_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 set(PARLIVO_STATE_SOURCES
   platform/host.h
+  shell/ascii_case.h
   shell/bounded_text.h
   shell/chat_state.cpp shell/chat_state.h
   shell/controls.h

@@ -37,7 +37,7 @@ bool OccursCaseBlind(std::string_view text, std::string_view term) {
   const std::size_t m = term.size();
   if (m == 0) return true;
   if (m > text.size()) return false;
-  if (std::any_of(term.begin(), term.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return false;
+  if (std::any_of(term.begin(), term.end(), IsUpperLetter)) return false;
   const auto matchesAt = [&](std::size_t at) {
     for (std::size_t j = 1; j + 1 < m; ++j)
       if (LowerChar(text[at + j]) != term[j]) return false;

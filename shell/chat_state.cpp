@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/ascii_case.h"
+
 namespace parlivo {
 namespace {
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 void SetLabel(LabelModel& label, std::string_view caption, Rgb background, Rgb font, bool visible) {
   label.SetCaption(caption);
@@ -26,7 +19,7 @@ void SetLabel(LabelModel& label, std::string_view caption, Rgb background, Rgb f
 
 int StringListModel::IndexOf(std::string_view item) const {
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (EqualIgnoringAsciiCase(items_[i], item)) return static_cast<int>(i);
+    if (EqualCaseBlind(items_[i], item)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shell/ascii_case.h"
+
 namespace parlivo::testing {
 namespace {
 
@@ -54,9 +56,7 @@ class MemoryReadFile : public ReadFile {
 
 std::string MemoryDrive::Key(std::string_view path) {
   std::string key(path);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  for (char& c : key) c = LowerChar(c);
   return key;
 }
 
