@@ -18,7 +18,7 @@ set(PARLIVO_STATE_SOURCES
   shell/ascii_case.h
   shell/bounded_text.h
   shell/chat_state.cpp shell/chat_state.h
-  shell/controls.h
+  shell/controls.cpp shell/controls.h
   shell/wrapped_text.cpp shell/wrapped_text.h)
 
 set(PARLIVO_LOGIC_SOURCES

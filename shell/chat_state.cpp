@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/ascii_case.h"
-
 namespace parlivo {
 namespace {
 
@@ -16,20 +14,6 @@ void SetLabel(LabelModel& label, std::string_view caption, Rgb background, Rgb f
 }
 
 }  // namespace
-
-int StringListModel::IndexOf(std::string_view item) const {
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (EqualCaseBlind(items_[i], item)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void AreaListModel::Add(std::string_view item) {
-  const auto at = std::upper_bound(items_.begin(), items_.end(), item,
-                                   [](std::string_view text, const Item_& entry) { return text < entry.text; });
-  items_.insert(at, Item_{std::string(item), false});
-  Changed();
-}
 
 MainForm::MainForm()
     : workspace(640, 32767), Memo2(185, 32767), memo1(100), Timer1(7000, false), Timer2(1000, true),
