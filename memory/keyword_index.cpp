@@ -163,14 +163,13 @@ void ClearUsedFlags(ChatState& state) {
 }
 
 void Button8Click(ChatState& state) {
-  if (state.host.dialogs && state.host.dialogs->ConfirmYesCancel("Remove keyword index?", 100, 310)) {
+  if (state.host.dialogs->ConfirmYesCancel("Remove keyword index?", 100, 310)) {
     state.IndexCount = 0;
   }
 }
 
 void LoadIndex(ChatState& state) {
   state.IndexCount = 0;
-  if (!state.host.programFiles) return;
   std::vector<std::uint8_t> bytes;
   state.IoStatus =
       static_cast<std::int16_t>(state.host.programFiles->ReadFileBytes(IndexPath(state), kIndexBytes, bytes));
@@ -182,7 +181,6 @@ void LoadIndex(ChatState& state) {
 }
 
 void SaveIndex(ChatState& state) {
-  if (!state.host.programFiles) return;
   const std::string path = IndexPath(state);
   if (state.IndexCount == 0) {
     state.IoStatus = static_cast<std::int16_t>(state.host.programFiles->DeleteFile(path));

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -143,6 +145,9 @@ class PictureLoader {
   virtual bool LoadPicture(std::string_view path) = 0;
 };
 
+// The parts of the machine. Every one is set before the main window is
+// created (the tests' chats wire fakes for all of them), so the program uses
+// them without testing for null.
 struct Host {
   DriveFiles* drives = nullptr;
   EventPump* pump = nullptr;
@@ -152,5 +157,15 @@ struct Host {
   ProgramFiles* programFiles = nullptr;
   PictureLoader* pictures = nullptr;
 };
+
+// Stops the program at start-up, in every build, when a part is missing.
+inline void AssertHostComplete(const Host& host) {
+  if (host.drives && host.pump && host.random && host.dialogs && host.printer && host.programFiles &&
+      host.pictures) {
+    return;
+  }
+  std::fputs("parlivo: a part of the machine was not set up before the main window\n", stderr);
+  std::abort();
+}
 
 }  // namespace parlivo

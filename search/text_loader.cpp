@@ -100,7 +100,7 @@ bool LoadSection(ChatState& state, std::uint8_t k) {
 
 bool ReadSection(ChatState& state, std::uint8_t k) {
   DropText(state);
-  if (k == 0 || state.host.drives == nullptr) {  // no caller asks for section 0
+  if (k == 0) {  // no caller asks for section 0
     state.IoStatus = kIoInvalid;
     return false;
   }

@@ -102,14 +102,13 @@ void RunSearchRounds(ChatState& state) {
 }  // namespace
 
 void FormCreate(ChatState& state) {
+  AssertHostComplete(state.host);
   state.Form1.Label7.SetFontColor(colors::kAqua);
 
-  if (ProgramFiles* files = state.host.programFiles) {
-    state.ProgramDir = files->CurrentDirectory();
-    const char separator = files->Separator();
-    // An empty answer stays empty rather than becoming the root of the host.
-    if (!state.ProgramDir.empty() && state.ProgramDir.back() != separator) state.ProgramDir += separator;
-  }
+  state.ProgramDir = state.host.programFiles->CurrentDirectory();
+  const char separator = state.host.programFiles->Separator();
+  // An empty answer stays empty rather than becoming the root of the host.
+  if (!state.ProgramDir.empty() && state.ProgramDir.back() != separator) state.ProgramDir += separator;
 
   state.HistoryCount = 0;
   state.MonologueMode = false;

@@ -97,6 +97,14 @@ TEST(FormCreateTest, TakesTheProgramFolderWithOneSeparatorAndLoadsTheIndex) {
   }
 }
 
+// The program uses the parts of the machine without testing for null: a part
+// left unset stops it at start-up, in every build, rather than in mid-chat.
+TEST(FormCreateTest, StopsWhenAPartOfTheMachineIsMissing) {
+  TestChat chat;
+  chat.state.host.printer = nullptr;
+  EXPECT_DEATH(FormCreate(chat.state), "not set up before the main window");
+}
+
 TEST(FocusTest, ScrollBarPositionNamesTheFocusLevel) {
   TestChat chat;
   const std::vector<std::string> captions = {"on the subject", "vague", "very vague", "unfocused"};

@@ -8,6 +8,8 @@ namespace parlivo::testing {
 TestChat::TestChat() {
   StartQueryEngine(state);
   AllocateBlocks(state);
+  state.host.drives = &drive;
+  state.host.programFiles = &programFiles;
   state.host.pump = &pump;
   state.host.random = &random;
   state.host.dialogs = &dialogs;

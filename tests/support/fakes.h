@@ -13,6 +13,8 @@
 
 #include "platform/host.h"
 #include "shell/chat_state.h"
+#include "support/memory_drive.h"
+#include "support/memory_program_files.h"
 
 namespace parlivo::testing {
 
@@ -105,11 +107,13 @@ class RecordingPictures : public PictureLoader {
 };
 
 // A chat state wired to the fakes, with its blocks allocated and the query
-// engine started, as at program start. Tests set host.drives and
-// host.programFiles to what they need.
+// engine started, as at program start. The drive and the program folder are
+// empty ones held in memory; tests fill them, or put others in their place.
 struct TestChat {
   TestChat();
   ChatState state;
+  MemoryDrive drive;
+  MemoryProgramFiles programFiles;
   FakePump pump;
   ScriptedRandom random;
   RecordingDialogs dialogs;

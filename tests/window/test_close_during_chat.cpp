@@ -18,6 +18,7 @@
 #include "../platform/platform_test_support.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
+#include "support/fakes.h"
 
 namespace parlivo::testing {
 namespace {
@@ -36,12 +37,14 @@ TEST(CloseDuringChat, EndsTheChatThenClosesWithTheIndexSaved) {
   QtEventPump pump;
   ClockRandom random;
   QtProgramFiles programFiles;
+  MemoryPrinter printer;
   auto state = std::make_unique<ChatState>();
   StartQueryEngine(*state);
   state->host.drives = &drives;
   state->host.pump = &pump;
   state->host.random = &random;
   state->host.programFiles = &programFiles;
+  state->host.printer = &printer;
   Thelpform help;
   TForm1 form(*state, help);
   form.show();
