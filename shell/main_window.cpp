@@ -26,6 +26,7 @@
 #include "search/pictures.h"
 #include "shell/areas.h"
 #include "shell/help_window.h"
+#include "shell/main_window_banner.h"
 #include "shell/session.h"
 #include "shell/transcript.h"
 
@@ -198,11 +199,18 @@ void TForm1::CreateControls() {
   Label7 = MakeLabel(this, "Label7", 24, 56, 4, 16, systemBold);
   Label8 = MakeLabel(this, "Label8", 20, 94, 613, 27, ProgramFont("MS Sans Serif", 16, true));
   Label9 = MakeLabel(this, "Label9", 40, 254, 201, 16, systemBold);
-  Label11 = MakeLabel(this, "Label11", 20, 121, 613, 40, systemBold);
-  Label11->setWordWrap(true);
+  auto* banner = new CoveredBanner(this);
+  banner->setObjectName(QStringLiteral("Label11"));
+  banner->setGeometry(20, 121, 613, 40);
+  banner->setTextFormat(Qt::PlainText);
+  banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  banner->setFont(systemBold);
+  banner->setWordWrap(true);
+  Label11 = banner;
   Label14 = MakeLabel(this, "Label14", 20, 59, 613, 38, ProgramFont("Times New Roman", 32, true));
   Label15 = MakeLabel(this, "Label15", 192, 136, 441, 17, systemBold);
   Label16 = MakeLabel(this, "Label16", 20, 121, 285, 17, systemBold);
+  banner->SetCover(Label16->geometry().translated(-Label11->pos()));
   Label17 = MakeLabel(this, "Label17", 20, 152, 613, 16, systemBold);
   Image1 = Make<QLabel>(this, "Image1", 4, 2, 629, 455);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // own size, from the top left, clipped
