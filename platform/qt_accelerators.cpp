@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <string>
@@ -72,8 +73,11 @@ bool QtAccelerators::eventFilter(QObject* receiver, QEvent* event) {
     event->accept();  // no Qt shortcut takes it: the key press comes here instead
     return true;
   }
-  if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-    button->click();  // a check box toggles, a button is pressed; the focus stays
+  if (auto* box = qobject_cast<QCheckBox*>(control)) {
+    box->setFocus(Qt::ShortcutFocusReason);  // a check box takes the focus and toggles
+    box->click();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    button->click();  // a button is pressed where the focus is
   } else {
     ActingWidget(control)->setFocus(Qt::ShortcutFocusReason);
   }
