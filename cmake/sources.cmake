@@ -33,9 +33,12 @@ set(PARLIVO_LOGIC_SOURCES
   search/term_search.cpp search/term_search.h
   search/text_loader.cpp search/text_loader.h
   search/walker.cpp search/walker.h
+  shell/accelerators.cpp shell/accelerators.h
   shell/areas.cpp shell/areas.h
   shell/session.cpp shell/session.h
-  shell/transcript.cpp shell/transcript.h)
+  shell/slider_keys.cpp shell/slider_keys.h
+  shell/transcript.cpp shell/transcript.h
+  shell/utf8_names.cpp shell/utf8_names.h)
 
 set(PARLIVO_POSIX_SOURCES
   platform/clock_random.cpp platform/clock_random.h
@@ -46,14 +49,18 @@ set(PARLIVO_POSIX_SOURCES
 
 set(PARLIVO_QT_SOURCES
   platform/fonts.h
+  platform/qt_accelerators.cpp platform/qt_accelerators.h
   platform/qt_dialogs.cpp platform/qt_dialogs.h
   platform/qt_event_pump.cpp platform/qt_event_pump.h
   platform/qt_fonts.cpp platform/qt_fonts.h
+  platform/qt_names.cpp platform/qt_names.h
   platform/qt_picture_loader.cpp platform/qt_picture_loader.h
   platform/qt_printer_output.cpp platform/qt_printer_output.h
   platform/qt_program_files.cpp platform/qt_program_files.h
+  platform/qt_slider_keys.cpp platform/qt_slider_keys.h
   shell/help_window.cpp shell/help_window.h
-  shell/main_window.cpp shell/main_window.h)
+  shell/main_window.cpp shell/main_window.h
+  shell/main_window_banner.cpp shell/main_window_banner.h)
 
 # The program's start: it makes the machine's parts and the windows.
 set(PARLIVO_MAIN_SOURCES shell/main.cpp)

@@ -41,7 +41,7 @@ struct MainForm {
   AreaListModel ListBox2;
   TextLinesModel workspace;  // 640 pixels wide, at most 32767 characters
   TextLinesModel Memo2;      // 185 pixels wide: the transcript
-  EditModel memo1;           // at most 100 characters
+  EditModel memo1;           // the user types at most 100 characters
   ImageModel Image1;
   TimerModel Timer1, Timer2, imagetimer;
 };

@@ -4,6 +4,7 @@
 // window (in tests) the callbacks are empty and the models stand alone.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,6 +80,7 @@ class ColoredModel : public ControlModel {
     color_ = color;
     Changed();
   }
+
  private:
   Rgb color_ = colors::kWhite;
 };
@@ -120,18 +122,20 @@ class CheckBoxModel : public ControlModel {
   bool checked_ = false;
 };
 
-// The single-line message edit (memo1).
+// The single-line message edit (memo1). Its maximum length limits what the
+// user types; a text that the program puts there (an answer fed back in a
+// monologue) keeps up to 255 characters, all that Transmit reads.
 class EditModel : public ControlModel {
  public:
+  static constexpr std::size_t kProgramTextLimit = 255;
+
   explicit EditModel(std::size_t maxLength = 100) : maxLength_(maxLength) {}
   const std::string& Text() const { return text_; }
-  void SetText(std::string_view text) {
-    text = text.substr(0, maxLength_);
-    if (text_ == text) return;
-    text_.assign(text);
-    selStart_ = selLength_ = 0;
-    Changed();
-  }
+  // The program sets the text.
+  void SetText(std::string_view text) { Assign(text.substr(0, kProgramTextLimit)); }
+  // The user edited the text: it may not grow beyond the maximum length, nor
+  // beyond a longer text that the program left there.
+  void SetTypedText(std::string_view text) { Assign(text.substr(0, std::max(maxLength_, text_.size()))); }
   std::size_t MaxLength() const { return maxLength_; }
   Rgb Color() const { return color_; }
   void SetColor(Rgb color) {
@@ -148,6 +152,13 @@ class EditModel : public ControlModel {
   std::size_t SelectionLength() const { return selLength_; }
 
  private:
+  void Assign(std::string_view text) {
+    if (text_ == text) return;
+    text_.assign(text);
+    selStart_ = selLength_ = 0;
+    Changed();
+  }
+
   std::size_t maxLength_;
   std::string text_;
   Rgb color_ = colors::kBlue;

@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "platform/qt_accelerators.h"
 #include "platform/qt_fonts.h"
 
 namespace parlivo {
@@ -101,6 +102,7 @@ Thelpform::Thelpform() {
   Button1->setGeometry(471, 19, 89, 33);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   setTabOrder(Memo1, Button1);
+  new QtAccelerators(this, {Button1});
 }
 
 }  // namespace parlivo

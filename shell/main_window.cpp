@@ -18,19 +18,25 @@
 #include "analysis/keywords.h"
 #include "analysis/transmit.h"
 #include "memory/keyword_index.h"
+#include "platform/qt_accelerators.h"
 #include "platform/qt_fonts.h"
 #include "platform/qt_dialogs.h"
+#include "platform/qt_names.h"
 #include "platform/qt_picture_loader.h"
+#include "platform/qt_slider_keys.h"
 #include "search/pictures.h"
 #include "shell/areas.h"
 #include "shell/help_window.h"
+#include "shell/main_window_banner.h"
 #include "shell/session.h"
 #include "shell/transcript.h"
 
 namespace parlivo {
 namespace {
 
-QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::string Bytes(const QString& text) {
   const QByteArray bytes = text.toLatin1();
@@ -66,7 +72,8 @@ Widget* Make(QWidget* parent, const char* name, int left, int top, int width, in
   return widget;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int width, int height, const QFont& font) {
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int width, int height,
+                  const QFont& font) {
   auto* label = Make<QLabel>(parent, name, left, top, width, height);
   label->setTextFormat(Qt::PlainText);  // captions are never markup
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -193,11 +200,18 @@ void TForm1::CreateControls() {
   Label7 = MakeLabel(this, "Label7", 24, 56, 4, 16, systemBold);
   Label8 = MakeLabel(this, "Label8", 20, 94, 613, 27, ProgramFont("MS Sans Serif", 16, true));
   Label9 = MakeLabel(this, "Label9", 40, 254, 201, 16, systemBold);
-  Label11 = MakeLabel(this, "Label11", 20, 121, 613, 40, systemBold);
-  Label11->setWordWrap(true);
+  auto* banner = new CoveredBanner(this);
+  banner->setObjectName(QStringLiteral("Label11"));
+  banner->setGeometry(20, 121, 613, 40);
+  banner->setTextFormat(Qt::PlainText);
+  banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  banner->setFont(systemBold);
+  banner->setWordWrap(true);
+  Label11 = banner;
   Label14 = MakeLabel(this, "Label14", 20, 59, 613, 38, ProgramFont("Times New Roman", 32, true));
   Label15 = MakeLabel(this, "Label15", 192, 136, 441, 17, systemBold);
   Label16 = MakeLabel(this, "Label16", 20, 121, 285, 17, systemBold);
+  banner->SetCover(Label16->geometry().translated(-Label11->pos()));
   Label17 = MakeLabel(this, "Label17", 20, 152, 613, 16, systemBold);
   Image1 = Make<QLabel>(this, "Image1", 4, 2, 629, 455);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // own size, from the top left, clipped
@@ -224,8 +238,8 @@ void TForm1::CreateControls() {
   listColours.setColor(QPalette::Text, Qt::black);
   ListBox2->setPalette(listColours);
   ListBox2->setStyleSheet(QStringLiteral("QListWidget::item { height: 16px; }"));
-  CheckBox1 = MakeCheckBox(GroupBox1, "CheckBox1", 24, 113, 201, 17, "&Contact certain areas only:",
-                           "Check this to specify areas", systemBold);
+  CheckBox1 = MakeCheckBox(GroupBox1, "CheckBox1", 24, 113, 201, 17,
+                           "&Contact certain areas only:", "Check this to specify areas", systemBold);
   CheckBox2 = MakeCheckBox(GroupBox1, "CheckBox2", 280, 112, 161, 17, "&Show found keywords",
                            "Check this to show keywords during chat", systemBold);
   ScrollBar1 = Make<QScrollBar>(GroupBox1, "ScrollBar1", 464, 41, 137, 17);
@@ -234,10 +248,12 @@ void TForm1::CreateControls() {
   ScrollBar1->setPageStep(1);
   ScrollBar1->setValue(1);
   ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+  UseToolkitSliderKeys(ScrollBar1);
   ScrollBar1->setToolTip(QStringLiteral("Set how focused the conversation is"));
   Memo2 = Make<QPlainTextEdit>(GroupBox1, "Memo2", 48, 136, 185, 89);
   Button6 = MakeButton(GroupBox1, "Button6", 132, 38, 89, 33, "&Monologue", "Click here to start monologue");
-  Button5 = MakeButton(GroupBox1, "Button5", 492, 177, 109, 33, "&Print last chat", "Print out the last chat on paper");
+  Button5 = MakeButton(GroupBox1, "Button5", 492, 177, 109, 33, "&Print last chat",
+                       "Print out the last chat on paper");
   Button8 = MakeButton(GroupBox1, "Button8", 284, 177, 141, 33, "&Jettison memorized",
                        "Start with fresh list of memorized answers");
   CheckBox3 = MakeCheckBox(GroupBox1, "CheckBox3", 280, 145, 181, 17, "&Use memorized answers",
@@ -262,6 +278,9 @@ void TForm1::CreateControls() {
 
   Label5->setBuddy(memo1);
   Label1->setBuddy(DriveComboBox1);
+  // Alt+letter goes to the first control in creation order that can take it.
+  new QtAccelerators(this, {Label5, Button2, Button3, Button4, Label1, Button1, CheckBox1, CheckBox2, Button6,
+                            Button5, Button8, CheckBox3, Button9, CheckBox4, Button7});
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -271,12 +290,12 @@ void TForm1::CreateControls() {
   imagetimer->setObjectName(QStringLiteral("imagetimer"));
 
   // Tab order among the windowed controls, GroupBox1's own in its place.
-  QWidget* order[] = {Button2,   Button3,   Button4, DriveComboBox1, Button1, ListBox2,  CheckBox1,
-                      CheckBox2, ScrollBar1, Memo2,  Button6,        Button5, Button8,   CheckBox3,
-                      Button9,   CheckBox4, workspace, memo1,        ListBox1, Button7};
+  QWidget* order[] = {Button2,   Button3,    Button4,   DriveComboBox1, Button1,  ListBox2, CheckBox1,
+                      CheckBox2, ScrollBar1, Memo2,     Button6,        Button5,  Button8,  CheckBox3,
+                      Button9,   CheckBox4,  workspace, memo1,          ListBox1, Button7};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
-  for (QWidget* hidden : {static_cast<QWidget*>(workspace), static_cast<QWidget*>(Memo2),
-                          static_cast<QWidget*>(ListBox1)}) {
+  for (QWidget* hidden :
+       {static_cast<QWidget*>(workspace), static_cast<QWidget*>(Memo2), static_cast<QWidget*>(ListBox1)}) {
     hidden->setFocusPolicy(Qt::NoFocus);  // hidden for good: never a stop of the tab chain
   }
 }
@@ -320,12 +339,15 @@ void TForm1::BindModels() {
   BindFrame(f.GroupBox3, GroupBox3);
 
   const std::pair<ButtonModel*, QPushButton*> buttons[] = {
-      {&f.Button1, Button1}, {&f.Button2, Button2}, {&f.Button3, Button3}, {&f.Button4, Button4}, {&f.Button5, Button5},
-      {&f.Button6, Button6}, {&f.Button7, Button7}, {&f.Button8, Button8}, {&f.Button9, Button9}};
+      {&f.Button1, Button1}, {&f.Button2, Button2}, {&f.Button3, Button3},
+      {&f.Button4, Button4}, {&f.Button5, Button5}, {&f.Button6, Button6},
+      {&f.Button7, Button7}, {&f.Button8, Button8}, {&f.Button9, Button9}};
   for (auto [model, widget] : buttons) BindControl(*model, widget);
 
-  const std::pair<CheckBoxModel*, QCheckBox*> boxes[] = {
-      {&f.CheckBox1, CheckBox1}, {&f.CheckBox2, CheckBox2}, {&f.CheckBox3, CheckBox3}, {&f.CheckBox4, CheckBox4}};
+  const std::pair<CheckBoxModel*, QCheckBox*> boxes[] = {{&f.CheckBox1, CheckBox1},
+                                                         {&f.CheckBox2, CheckBox2},
+                                                         {&f.CheckBox3, CheckBox3},
+                                                         {&f.CheckBox4, CheckBox4}};
   for (auto [model, widget] : boxes) {
     model->onChange = [model, widget] {
       widget->setChecked(model->Checked());
@@ -354,7 +376,7 @@ void TForm1::BindModels() {
     const QSignalBlocker block(ListBox2);
     if (ListBox2->count() != f.ListBox2.Count()) {
       ListBox2->clear();
-      for (int i = 0; i < f.ListBox2.Count(); ++i) ListBox2->addItem(Latin1(f.ListBox2.Item(i)));
+      for (int i = 0; i < f.ListBox2.Count(); ++i) ListBox2->addItem(NameText(f.ListBox2.Item(i)));
     }
     for (int i = 0; i < f.ListBox2.Count(); ++i) ListBox2->item(i)->setSelected(f.ListBox2.Selected(i));
     MirrorVisibility(f.ListBox2, ListBox2);
@@ -363,10 +385,17 @@ void TForm1::BindModels() {
 
   f.memo1.onChange = [&f, this] {
     const QString text = Latin1(f.memo1.Text());
+    // Qt's maximum length also cuts what the program sets, and cuts the text
+    // when it is lowered: it is raised to a longer text before the text is
+    // set and lowered with it as the user shortens it, never below the text.
+    const int room = std::max(static_cast<int>(f.memo1.MaxLength()), static_cast<int>(text.size()));
+    if (memo1->maxLength() < room) memo1->setMaxLength(room);
     if (memo1->text() != text) memo1->setText(text);
+    if (memo1->maxLength() != room) memo1->setMaxLength(room);
     Paint(memo1, f.memo1.Color(), colors::kWhite);
     if (f.memo1.SelectionLength() > 0) {
-      memo1->setSelection(static_cast<int>(f.memo1.SelectionStart()), static_cast<int>(f.memo1.SelectionLength()));
+      memo1->setSelection(static_cast<int>(f.memo1.SelectionStart()),
+                          static_cast<int>(f.memo1.SelectionLength()));
     }
     MirrorVisibility(f.memo1, memo1);
   };
@@ -381,7 +410,8 @@ void TForm1::BindModels() {
   BindTimer(f.imagetimer, imagetimer);
 
   // What the user does reaches the models first, then the handlers.
-  connect(memo1, &QLineEdit::textEdited, this, [&f](const QString& text) { f.memo1.SetText(Bytes(text)); });
+  connect(memo1, &QLineEdit::textEdited, this,
+          [&f](const QString& text) { f.memo1.SetTypedText(Bytes(text)); });
   for (auto [model, widget] : boxes) {
     connect(widget, &QCheckBox::toggled, this, [model](bool checked) { model->SetChecked(checked); });
   }
@@ -439,7 +469,7 @@ void TForm1::showEvent(QShowEvent* event) {
   DriveComboBox1->clear();
   if (state_.host.drives) {
     for (const auto& drive : state_.host.drives->Drives()) {
-      DriveComboBox1->addItem(QStringLiteral("%1: [%2]").arg(QChar(drive.letter)).arg(Latin1(drive.label)),
+      DriveComboBox1->addItem(QStringLiteral("%1: [%2]").arg(QChar(drive.letter)).arg(NameText(drive.label)),
                               static_cast<int>(drive.letter));
     }
   }
@@ -449,11 +479,6 @@ void TForm1::showEvent(QShowEvent* event) {
     DriveComboBox1Change(state_);
   }
   FormActivate();
-}
-
-void TForm1::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
 void TForm1::FormActivate() {
@@ -485,7 +510,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::Button3Click() { close(); }
 
-void TForm1::Button9Click() { help_.exec(); }
+// The main window becomes the program's active form again when the help
+// window closes (coming back from another program is no such moment).
+void TForm1::Button9Click() {
+  help_.exec();
+  FormActivate();
+}
 
 // Enter presses the default button (Transmit in a chat, Chat outside one),
 // or the button that has the focus; Esc presses Exit while it is shown.

@@ -31,8 +31,9 @@ TEST(ChatStateAtStart, EveryFlagIsFalseAndEveryCountZeroUntilTheEngineStarts) {
 TEST(ChatStateAtStart, ControlsHaveTheirStartUpStates) {
   const MainForm form;
   // Shown at start-up: the banners, the settings frame, Exit.
-  const std::vector<const ControlModel*> shownAtStart = {&form.Label8,  &form.Label11, &form.Label14, &form.Label15,
-                                                        &form.Label16, &form.Label17, &form.Button3, &form.GroupBox1};
+  const std::vector<const ControlModel*> shownAtStart = {&form.Label8,  &form.Label11,  &form.Label14,
+                                                         &form.Label15, &form.Label16,  &form.Label17,
+                                                         &form.Button3, &form.GroupBox1};
   for (const ControlModel* shown : shownAtStart) {
     EXPECT_TRUE(shown->Visible());
   }
@@ -50,7 +51,8 @@ TEST(ChatStateAtStart, ControlsHaveTheirStartUpStates) {
   EXPECT_EQ(form.ScrollBar1.Position(), 1);
   EXPECT_EQ(form.Label10.Caption(), "on the subject");
   EXPECT_EQ(form.Label14.Caption(), "Parlivo 1.05  chat with your computer.");
-  EXPECT_EQ(form.Label8.Caption().size(), std::string("Close all other applications before using the chat!").size() + 41);
+  EXPECT_EQ(form.Label8.Caption().size(),
+            std::string("Close all other applications before using the chat!").size() + 41);
   EXPECT_EQ(form.Label12.Caption(), std::string(146, '-'));
   EXPECT_EQ(form.memo1.MaxLength(), 100u);
   EXPECT_EQ(form.Timer1.Interval(), 7000);
@@ -59,6 +61,22 @@ TEST(ChatStateAtStart, ControlsHaveTheirStartUpStates) {
   EXPECT_TRUE(form.Timer2.Enabled());
   EXPECT_EQ(form.imagetimer.Interval(), 3000);
   EXPECT_FALSE(form.imagetimer.Enabled());
+}
+
+// memo1's maximum length limits typing only: the program's own text (an
+// answer fed back in a monologue) keeps all that Transmit reads.
+TEST(MessageLine, MaximumLengthLimitsTypingNotTheProgramsText) {
+  EditModel memo1(100);
+  memo1.SetTypedText(std::string(150, 't'));
+  EXPECT_EQ(memo1.Text().size(), 100u);
+  memo1.SetText(std::string(130, 'p'));
+  EXPECT_EQ(memo1.Text().size(), 130u);
+  memo1.SetTypedText(std::string(131, 'p'));  // a key typed into the longer text is refused
+  EXPECT_EQ(memo1.Text().size(), 130u);
+  memo1.SetTypedText(std::string(129, 'p'));  // the user shortens it
+  EXPECT_EQ(memo1.Text().size(), 129u);
+  memo1.SetText(std::string(300, 'p'));
+  EXPECT_EQ(memo1.Text().size(), 255u);
 }
 
 TEST(ChatStateBlocks, HistorySlotKLiesAtByteKMinusOneTimes101) {

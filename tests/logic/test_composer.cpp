@@ -269,5 +269,26 @@ TEST_F(ComposerTest, MonologueFeedsTheDisplayedAnswerBackAsTheNextMessage) {
   EXPECT_EQ(form.memo1.Text(), "The DOG barked.");
 }
 
+// An answer longer than the 100 characters that the user may type is fed back
+// whole: its words after the hundredth character are keywords too.
+TEST_F(ComposerTest, MonologueFeedBackKeepsTheWordsPastTheHundredthCharacter) {
+  chat.state.MonologueMode = true;
+  const std::string line =
+      "the dog ran to the old barn and sat down by the gate in the cold wind while the farmer went home "
+      "for tea, grandmother hummed incomprehensibly.";
+  ASSERT_GT(line.size(), 125u);
+  ASSERT_GT(line.find("grandmother"), 100u);
+  Prepare({line}, 1, "dog");
+  ComposeAnswer(chat.state);
+  ASSERT_EQ(Shown(),
+            "The dog ran to the old barn and sat down by the gate in the cold wind while the farmer went "
+            "home for tea, grandmother hummed incomprehensibly.");
+  EXPECT_EQ(chat.state.Form1.memo1.Text(), Shown());
+  ASSERT_GE(chat.state.KeywordCount, 2);
+  EXPECT_EQ(chat.state.KeywordList[1].view(), "incomprehensibly");
+  EXPECT_EQ(chat.state.KeywordList[2].view(), "grandmother");
+  EXPECT_NE(chat.state.QueryText.view().find("incomprehensibly"), std::string_view::npos);
+}
+
 }  // namespace
 }  // namespace parlivo

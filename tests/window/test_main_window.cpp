@@ -16,7 +16,8 @@ class MainWindowUnderX : public ::testing::Test {
   void SetUp() override {
     if (!display_.Ok()) GTEST_SKIP() << "no X server could be started";
     root_ = fs::temp_directory_path() / ("parlivo-window-" + std::to_string(getpid()));
-    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "home" / "Attic");  // the root's first entry is passed over
+    fs::create_directories(root_ / "home" / "Caf\xC3\xA9");  // a UTF-8 name, shown as such in the area list
     fs::create_directories(root_ / "work");
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -32,9 +33,14 @@ TEST_F(MainWindowUnderX, ShowsTheIdleLayoutAndClosesWithEscape) {
 
   const CommandResult geometry = program.Xdo("getwindowgeometry " + window);
   EXPECT_NE(geometry.output.find("Geometry: 640x461"), std::string::npos) << geometry.output;
+  // Every letter of every banner shows: look at this one.
   program.Screenshot("idle-layout");
 
   program.Xdo("windowfocus --sync " + window);
+  const std::string noList = program.RegionDigest(window, 40, 344, 201, 96);
+  program.Xdo("mousemove --window " + window + " 47 320 click 1");  // Contact certain areas only
+  EXPECT_TRUE(program.WaitForRegionChange(window, 40, 344, 201, 96, noList, 5)) << "the area list did not show";
+  program.Screenshot("idle-layout-areas");
   program.Xdo("key Escape");
   EXPECT_EQ(program.WaitForExit(10), 0);
 }
