@@ -84,6 +84,14 @@ class EventPump {
   virtual void Pump() = 0;
   // Blocks until at least one event arrives, then processes what is pending.
   virtual void WaitForEvents() = 0;
+  // Blocks until at least one event arrives or `milliseconds` have passed,
+  // then processes what is pending; gives what is left of the time (0 once it
+  // has run out). A pump that cannot wait for a time ends the wait at once.
+  virtual int WaitForEventsUpTo(int milliseconds) {
+    (void)milliseconds;
+    Pump();
+    return 0;
+  }
 };
 
 // The program's one pseudo-random generator.

@@ -3,6 +3,7 @@
 #include "analysis/keywords.h"
 #include "memory/keyword_index.h"
 #include "search/walker.h"
+#include "shell/round_pause.h"
 
 namespace parlivo {
 namespace {
@@ -73,6 +74,7 @@ void RunSearchRounds(ChatState& state) {
   form.ListBox1.Clear();
   state.Exploring = true;
   state.IdleTicks = 0;
+  int silentRounds = 0;  // rounds in a row that showed no answer
 
   for (;;) {
     state.AnswerCount = 0;
@@ -84,6 +86,9 @@ void RunSearchRounds(ChatState& state) {
     state.FilesTried = 0;
     state.RandomStartDone = false;
     state.host.random->SeedFromClock();
+    // From here NewMessage tells whether a message came during this round or
+    // the pause after it (the typing delay clears it for itself, as it begins).
+    state.NewMessage = false;
 
     SearchRound(state);
 
@@ -94,6 +99,11 @@ void RunSearchRounds(ChatState& state) {
     if (state.NoAnswerYet && !state.AreasOnly && !state.MonologueMode) {
       form.Label6.SetCaption("try another sentence");
       form.Label3.SetCaption("Try another sentence");
+    }
+    if (state.NoAnswerYet) {
+      PauseBeforeNextRound(state, RoundPauseMilliseconds(++silentRounds));
+    } else {
+      silentRounds = 0;
     }
   }
 }
