@@ -138,9 +138,17 @@ class ProgramFiles {
   virtual int ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& into) = 0;
   // Replaces the file's contents as a whole: written aside, then renamed over
   // it, so a failure leaves the old file as it was.
+  // A link is followed: the file it points to is replaced, in its own folder,
+  // and keeps its mode.
   virtual int ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) = 0;
   // Deletes the file; a missing file is no error.
+  // A link is followed: the file it points to goes, the link stays.
   virtual int DeleteFile(const std::string& path) = 0;
+  // Whether a save may replace or delete the file: not when it stands there
+  // read-only (its mode gives its owner no write permission, whoever runs the
+  // program), when this process cannot read or write it, or when it is no
+  // plain file. A link is judged by the file it points to.
+  virtual bool MayReplace(const std::string& path) = 0;
 };
 
 // Pictures, decoded by the platform with a memory limit.
