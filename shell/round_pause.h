@@ -10,9 +10,23 @@
 
 namespace parlivo {
 
-// The pause after the n-th round in a row without an answer shown (n from 1):
-// half a second, doubling with each further one, at most eight seconds.
+// What the session loop keeps between rounds to choose the next pause.
+struct RoundPauses {
+  int silentRounds = 0;   // rounds in a row that showed no answer and read what they met
+  int retriesAtOnce = 0;  // rounds in a row run again at once, see NextRoundPause
+};
+
+// The pause after the n-th silent round in a row (n from 1): half a second,
+// doubling with each further one, at most eight seconds.
 int RoundPauseMilliseconds(int silentRounds);
+
+// The pause (0 for none) after a round. A round that showed an answer starts
+// the count again. An exploring round whose random start let no candidate
+// through left unread what it met (on a drive of one file, two rounds in
+// seven): the next round follows at once, as it always did, so a message is
+// not kept waiting by chance; a drive without candidates leaves every round
+// so, and after 20 of them in a row the pauses go on.
+int NextRoundPause(RoundPauses& pauses, bool answerShown, bool startLeftAllUnread);
 
 // Sleeps on the window system's events for up to `milliseconds`; a message
 // sent (NewMessage) or End Chat (StopChat) ends it at once.

@@ -74,7 +74,7 @@ void RunSearchRounds(ChatState& state) {
   form.ListBox1.Clear();
   state.Exploring = true;
   state.IdleTicks = 0;
-  int silentRounds = 0;  // rounds in a row that showed no answer
+  RoundPauses pauses;
 
   for (;;) {
     state.AnswerCount = 0;
@@ -89,6 +89,7 @@ void RunSearchRounds(ChatState& state) {
     // From here NewMessage tells whether a message came during this round or
     // the pause after it (the typing delay clears it for itself, as it begins).
     state.NewMessage = false;
+    const bool exploring = state.Exploring;
 
     SearchRound(state);
 
@@ -100,10 +101,9 @@ void RunSearchRounds(ChatState& state) {
       form.Label6.SetCaption("try another sentence");
       form.Label3.SetCaption("Try another sentence");
     }
-    if (state.NoAnswerYet) {
-      PauseBeforeNextRound(state, RoundPauseMilliseconds(++silentRounds));
-    } else {
-      silentRounds = 0;
+    const bool startLeftAllUnread = exploring && !state.RandomStartDone;
+    if (const int pause = NextRoundPause(pauses, !state.NoAnswerYet, startLeftAllUnread); pause > 0) {
+      PauseBeforeNextRound(state, pause);
     }
   }
 }

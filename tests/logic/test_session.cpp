@@ -245,11 +245,13 @@ TEST_F(SessionTest, RoundWithoutAnswersAsksForAnotherSentence) {
 // A round that shows no answer is followed by a pause on the window system's
 // events: 0.5 s, doubling up to 8 s, and back to 0.5 s after a round that
 // showed one. Here round 3 answers (its query finds the cat), the others find
-// nothing, and End Chat comes inside round 10.
+// nothing, the random start of round 5 leaves the one file unread (round 6
+// follows at once), and End Chat comes inside round 10.
 TEST_F(SessionTest, PausesAfterSilentRoundsDoubleUpToEightSecondsAndAnAnswerStartsThemAgain) {
   drive.File("pets.txt", "The cat sat on the mat.\r\n");
   chat.state.Form1.DriveComboBox1.SetDrive('c');
-  chat.random.script = std::deque<int>(1000, 0);  // every random start passes
+  // One draw for each round's random start, and round 3's typing delay.
+  chat.random.script = {0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0};
   int round = 0;
   std::vector<std::string> shown;
   user = [&] {
@@ -264,10 +266,24 @@ TEST_F(SessionTest, PausesAfterSilentRoundsDoubleUpToEightSecondsAndAnAnswerStar
       shown.push_back(caption);
   };
   Button1Click(chat.state);
-  EXPECT_EQ(chat.pump.timedWaits, (std::vector<int>{500, 1000, 500, 1000, 2000, 4000, 8000, 8000}));
+  EXPECT_EQ(chat.pump.timedWaits, (std::vector<int>{500, 1000, 500, 1000, 2000, 4000, 8000}));
   EXPECT_EQ(shown, (std::vector<std::string>{"The cat sat on the mat.", "Try another sentence"}));
   EXPECT_EQ(chat.random.reseeds, 10);
   ExpectIdleLayout(chat.state);
+}
+
+// On a drive without candidates no random start ever lets one through: the
+// rounds are run again at once only 20 times, then the pauses begin.
+TEST_F(SessionTest, RoundsThatReadNothingAreRunAgainAtOnceOnlyTwentyTimes) {
+  user = [this] {
+    chat.state.MessageSent = true;
+    if (!chat.pump.timedWaits.empty()) Button2Click(chat.state);
+    if (chat.random.reseeds > 100)
+      Button2Click(chat.state);  // so that a missing pause fails rather than hangs
+  };
+  Button1Click(chat.state);
+  EXPECT_EQ(chat.random.reseeds, 21);
+  EXPECT_EQ(chat.pump.timedWaits, std::vector<int>{500});
 }
 
 // Each call of the timed wait lets 100 ms pass. A message sent or End Chat
@@ -281,6 +297,7 @@ TEST_F(SessionTest, AMessageOrEndChatEndsThePauseAtOnce) {
     std::vector<int> firstPause;
     int rounds;  // End Chat ends the chat; a message starts the next round at once
   };
+  drive.File("pets.txt", "The cat sat on the mat.\r\n");
   const Case cases[] = {
       {"Transmit", When::kDuringThePause, {500, 400, 300}, 2},
       {"Backtrack", When::kDuringThePause, {500, 400, 300}, 2},
@@ -291,6 +308,7 @@ TEST_F(SessionTest, AMessageOrEndChatEndsThePauseAtOnce) {
     SCOPED_TRACE(std::string(c.action) + (c.when == When::kDuringTheRound ? " during the round" : ""));
     TestChat fresh;
     fresh.state.host.drives = &drive.Files();
+    fresh.random.script = std::deque<int>(100, 0);  // every random start passes
     fresh.pump.timedWaitStepMs = 100;
     StoreHistorySlot(fresh.state, 1, "where are the zebras");
     StoreHistorySlot(fresh.state, 2, "where are the gnus");
