@@ -34,7 +34,8 @@ int NextRoundPause(RoundPauses& pauses, bool answerShown, bool startLeftAllUnrea
 
 void PauseBeforeNextRound(ChatState& state, int milliseconds) {
   int left = milliseconds;
-  while (left > 0 && !state.NewMessage && !state.StopChat) left = state.host.pump->WaitForEventsUpTo(left);
+  while (left > 0 && !state.MessageSent && !state.NewMessage && !state.StopChat)
+    left = state.host.pump->WaitForEventsUpTo(left);
 }
 
 }  // namespace parlivo

@@ -29,7 +29,8 @@ int RoundPauseMilliseconds(int silentRounds);
 int NextRoundPause(RoundPauses& pauses, bool answerShown, bool startLeftAllUnread);
 
 // Sleeps on the window system's events for up to `milliseconds`; a message
-// sent (NewMessage) or End Chat (StopChat) ends it at once.
+// sent since the round began (MessageSent, NewMessage) or End Chat (StopChat)
+// ends it at once, or leaves it out.
 void PauseBeforeNextRound(ChatState& state, int milliseconds);
 
 }  // namespace parlivo

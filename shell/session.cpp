@@ -86,8 +86,10 @@ void RunSearchRounds(ChatState& state) {
     state.FilesTried = 0;
     state.RandomStartDone = false;
     state.host.random->SeedFromClock();
-    // From here NewMessage tells whether a message came during this round or
-    // the pause after it (the typing delay clears it for itself, as it begins).
+    // From here MessageSent tells whether a message with keywords came during
+    // this round or the pause after it, and NewMessage whether any came (the
+    // typing delay clears NewMessage for itself, also when a message cuts it short).
+    state.MessageSent = false;
     state.NewMessage = false;
     const bool exploring = state.Exploring;
 

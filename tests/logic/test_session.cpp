@@ -255,7 +255,7 @@ TEST_F(SessionTest, PausesAfterSilentRoundsDoubleUpToEightSecondsAndAnAnswerStar
   int round = 0;
   std::vector<std::string> shown;
   user = [&] {
-    chat.state.MessageSent = true;
+    if (chat.random.reseeds == 0) chat.state.MessageSent = true;  // the first message
     if (chat.random.reseeds != round) {  // the first pump of a new round
       round = chat.random.reseeds;
       SetUpQuery(chat.state, round == 3 ? "cat" : "zebra");
@@ -276,7 +276,7 @@ TEST_F(SessionTest, PausesAfterSilentRoundsDoubleUpToEightSecondsAndAnAnswerStar
 // rounds are run again at once only 20 times, then the pauses begin.
 TEST_F(SessionTest, RoundsThatReadNothingAreRunAgainAtOnceOnlyTwentyTimes) {
   user = [this] {
-    chat.state.MessageSent = true;
+    if (chat.random.reseeds == 0) chat.state.MessageSent = true;  // the first message
     if (!chat.pump.timedWaits.empty()) Button2Click(chat.state);
     if (chat.random.reseeds > 100)
       Button2Click(chat.state);  // so that a missing pause fails rather than hangs
@@ -290,7 +290,7 @@ TEST_F(SessionTest, RoundsThatReadNothingAreRunAgainAtOnceOnlyTwentyTimes) {
 // pressed at the third call ends the pause there; a message sent during the
 // round itself leaves no pause at all.
 TEST_F(SessionTest, AMessageOrEndChatEndsThePauseAtOnce) {
-  enum class When { kDuringThePause, kDuringTheRound };
+  enum class When { kDuringThePause, kDuringTheRound, kDuringATypingDelay };
   struct Case {
     const char* action;
     When when;
@@ -303,9 +303,12 @@ TEST_F(SessionTest, AMessageOrEndChatEndsThePauseAtOnce) {
       {"Backtrack", When::kDuringThePause, {500, 400, 300}, 2},
       {"End Chat", When::kDuringThePause, {500, 400, 300}, 1},
       {"Transmit", When::kDuringTheRound, {}, 2},
+      // The message cuts the delay short, the answer is dropped, and the round
+      // shows none: the new message still gets its round at once.
+      {"Transmit", When::kDuringATypingDelay, {}, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + (c.when == When::kDuringTheRound ? " during the round" : ""));
+    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(static_cast<int>(c.when)));
     TestChat fresh;
     fresh.state.host.drives = &drive.Files();
     fresh.random.script = std::deque<int>(100, 0);  // every random start passes
@@ -334,11 +337,13 @@ TEST_F(SessionTest, AMessageOrEndChatEndsThePauseAtOnce) {
       if (fresh.random.reseeds == 0) fresh.state.MessageSent = true;  // the first message
       if (fresh.random.reseeds == 1) {
         if (c.when == When::kDuringTheRound && !acted) act();
+        if (c.when == When::kDuringATypingDelay && fresh.state.Form1.Timer1.Enabled() && !acted) act();
         if (c.when == When::kDuringThePause && fresh.pump.timedWaits.size() == 3 && !acted) act();
         firstPause = fresh.pump.timedWaits;
       }
       if (fresh.random.reseeds == 2) Button2Click(fresh.state);
     };
+    if (c.when == When::kDuringATypingDelay) SetUpQuery(fresh.state, "cat");
     Button1Click(fresh.state);
     EXPECT_TRUE(acted);
     EXPECT_EQ(firstPause, c.firstPause);
