@@ -18,11 +18,12 @@ int RoundPauseMilliseconds(int silentRounds) {
   return std::min(kFirstPauseMs << doublings, kLongestPauseMs);
 }
 
-int NextRoundPause(RoundPauses& pauses, bool answerShown, bool startLeftAllUnread) {
+int NextRoundPause(RoundPauses& pauses, bool answerShown, bool firstRoundOfMessage, bool startLeftAllUnread) {
   if (answerShown) {
     pauses = {};
     return 0;
   }
+  if (firstRoundOfMessage) return 0;
   if (startLeftAllUnread && pauses.retriesAtOnce < kMostRetriesAtOnce) {
     ++pauses.retriesAtOnce;
     return 0;

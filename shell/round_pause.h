@@ -21,12 +21,14 @@ struct RoundPauses {
 int RoundPauseMilliseconds(int silentRounds);
 
 // The pause (0 for none) after a round. A round that showed an answer starts
-// the count again. An exploring round whose random start let no candidate
-// through left unread what it met (on a drive of one file, two rounds in
-// seven): the next round follows at once, as it always did, so a message is
-// not kept waiting by chance; a drive without candidates leaves every round
+// the count again. Two kinds of silent round are followed at once by the next,
+// as every round always was, so that a message is not kept waiting by chance:
+// the first round run wholly with a new message (its random start may have
+// left the answer's folder unread), and an exploring round whose random start
+// let no candidate through, which left unread all it met (on a drive of one
+// file, two rounds in seven); a drive without candidates leaves every round
 // so, and after 20 of them in a row the pauses go on.
-int NextRoundPause(RoundPauses& pauses, bool answerShown, bool startLeftAllUnread);
+int NextRoundPause(RoundPauses& pauses, bool answerShown, bool firstRoundOfMessage, bool startLeftAllUnread);
 
 // Sleeps on the window system's events for up to `milliseconds`; a message
 // sent since the round began (MessageSent, NewMessage) or End Chat (StopChat)

@@ -86,9 +86,12 @@ void RunSearchRounds(ChatState& state) {
     state.FilesTried = 0;
     state.RandomStartDone = false;
     state.host.random->SeedFromClock();
-    // From here MessageSent tells whether a message with keywords came during
-    // this round or the pause after it, and NewMessage whether any came (the
-    // typing delay clears NewMessage for itself, also when a message cuts it short).
+    // A message with keywords sent since the last round began (MessageSent)
+    // makes this the first round run wholly with it. From here MessageSent
+    // tells whether one comes during this round or the pause after it, and
+    // NewMessage whether any comes (the typing delay clears NewMessage for
+    // itself, also when a message cuts it short).
+    const bool firstRoundOfMessage = state.MessageSent;
     state.MessageSent = false;
     state.NewMessage = false;
     const bool exploring = state.Exploring;
@@ -104,7 +107,8 @@ void RunSearchRounds(ChatState& state) {
       form.Label3.SetCaption("Try another sentence");
     }
     const bool startLeftAllUnread = exploring && !state.RandomStartDone;
-    if (const int pause = NextRoundPause(pauses, !state.NoAnswerYet, startLeftAllUnread); pause > 0) {
+    if (const int pause = NextRoundPause(pauses, !state.NoAnswerYet, firstRoundOfMessage, startLeftAllUnread);
+        pause > 0) {
       PauseBeforeNextRound(state, pause);
     }
   }
