@@ -35,6 +35,7 @@ set(PARLIVO_LOGIC_SOURCES
   search/walker.cpp search/walker.h
   shell/accelerators.cpp shell/accelerators.h
   shell/areas.cpp shell/areas.h
+  shell/round_pause.cpp shell/round_pause.h
   shell/session.cpp shell/session.h
   shell/slider_keys.cpp shell/slider_keys.h
   shell/transcript.cpp shell/transcript.h

@@ -181,9 +181,16 @@ void LoadIndex(ChatState& state) {
 }
 
 void SaveIndex(ChatState& state) {
+  ProgramFiles& files = *state.host.programFiles;
   const std::string path = IndexPath(state);
+  // An index.dat that the user protected (read-only, or not this user's to
+  // read) stays as it is: neither replaced nor deleted, and nothing is said.
+  if (!files.MayReplace(path)) {
+    state.IoStatus = kIoAccessDenied;
+    return;
+  }
   if (state.IndexCount == 0) {
-    state.IoStatus = static_cast<std::int16_t>(state.host.programFiles->DeleteFile(path));
+    state.IoStatus = static_cast<std::int16_t>(files.DeleteFile(path));
     return;
   }
   // Every record is encoded afresh, so lengths fit their fields and the bytes
@@ -193,8 +200,7 @@ void SaveIndex(ChatState& state) {
   for (std::size_t k = 1; k <= count; ++k) {
     EncodeIndexEntry(ReadEntry(state, k), bytes.data() + (k - 1) * kIndexEntrySize);
   }
-  state.IoStatus =
-      static_cast<std::int16_t>(state.host.programFiles->ReplaceFile(path, bytes.data(), bytes.size()));
+  state.IoStatus = static_cast<std::int16_t>(files.ReplaceFile(path, bytes.data(), bytes.size()));
 }
 
 }  // namespace parlivo

@@ -86,6 +86,14 @@ class EventPump {
   virtual void Pump() = 0;
   // Blocks until at least one event arrives, then processes what is pending.
   virtual void WaitForEvents() = 0;
+  // Blocks until at least one event arrives or `milliseconds` have passed,
+  // then processes what is pending; gives what is left of the time (0 once it
+  // has run out). A pump that cannot wait for a time ends the wait at once.
+  virtual int WaitForEventsUpTo(int milliseconds) {
+    (void)milliseconds;
+    Pump();
+    return 0;
+  }
 };
 
 // The program's one pseudo-random generator.
@@ -132,9 +140,17 @@ class ProgramFiles {
   virtual int ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& into) = 0;
   // Replaces the file's contents as a whole: written aside, then renamed over
   // it, so a failure leaves the old file as it was.
+  // A link is followed: the file it points to is replaced, in its own folder,
+  // and keeps its mode.
   virtual int ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) = 0;
   // Deletes the file; a missing file is no error.
+  // A link is followed: the file it points to goes, the link stays.
   virtual int DeleteFile(const std::string& path) = 0;
+  // Whether a save may replace or delete the file: not when it stands there
+  // read-only (its mode gives its owner no write permission, whoever runs the
+  // program), when this process cannot read or write it, or when it is no
+  // plain file. A link is judged by the file it points to.
+  virtual bool MayReplace(const std::string& path) = 0;
 };
 
 // Pictures, decoded by the platform with a memory limit.

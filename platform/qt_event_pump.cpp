@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 
 namespace parlivo {
@@ -20,7 +21,10 @@ std::int64_t CoarseNowNanoseconds() {
 
 }  // namespace
 
-QtEventPump::QtEventPump() : lastPumpNanoseconds_(CoarseNowNanoseconds() - kPumpIntervalNanoseconds) {}
+QtEventPump::QtEventPump() : lastPumpNanoseconds_(CoarseNowNanoseconds() - kPumpIntervalNanoseconds) {
+  wake_.setSingleShot(true);
+  wake_.setTimerType(Qt::PreciseTimer);
+}
 
 void QtEventPump::Pump() {
   const std::int64_t now = CoarseNowNanoseconds();
@@ -34,6 +38,21 @@ void QtEventPump::WaitForEvents() {
   ++realPumps_;
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   lastPumpNanoseconds_ = CoarseNowNanoseconds();
+}
+
+// The timer's own event wakes the blocked wait when nothing else has come.
+int QtEventPump::WaitForEventsUpTo(int milliseconds) {
+  if (milliseconds <= 0) {
+    Pump();
+    return 0;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  wake_.start(milliseconds);
+  WaitForEvents();
+  wake_.stop();
+  const qint64 left = milliseconds - clock.elapsed();
+  return left > 0 ? static_cast<int>(left) : 0;
 }
 
 }  // namespace parlivo

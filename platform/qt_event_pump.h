@@ -4,6 +4,7 @@
 // last asked, which still lets End Chat take effect within a few milliseconds.
 #pragma once
 
+#include <QTimer>
 #include <cstdint>
 
 #include "platform/host.h"
@@ -15,11 +16,13 @@ class QtEventPump : public EventPump {
   QtEventPump();
   void Pump() override;
   void WaitForEvents() override;
+  int WaitForEventsUpTo(int milliseconds) override;
   long RealPumps() const { return realPumps_; }  // how often the window system was asked
 
  private:
   std::int64_t lastPumpNanoseconds_ = 0;
   long realPumps_ = 0;
+  QTimer wake_;  // ends a timed wait when no event has come
 };
 
 }  // namespace parlivo

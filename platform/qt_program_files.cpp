@@ -4,19 +4,58 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 
 #include "platform/posix_read.h"
 
 namespace parlivo {
 namespace {
 
-QString HostName(const std::string& path) { return QFile::decodeName(path.c_str()); }
+// As many links in a row as the kernel itself follows.
+constexpr int kMostLinksFollowed = 40;
+
+// The folder part of a path, with its slash; empty for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The path of the file that `path` names once the links in its place are
+// followed (a relative link from the link's own folder); the path itself when
+// it is no link or nothing stands there. Empty for a loop of links.
+std::string FollowLinks(std::string path) {
+  for (int i = 0; i < kMostLinksFollowed; ++i) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return {};
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : FolderOf(path) + target;
+  }
+  return {};
+}
+
+// kIoOk when a save may put a new file in the place of `file` (a path without
+// a link in its place) or delete it: nothing stands there, or a plain file
+// that its owner may write by its mode and this process may read and write.
+int MayReplaceFile(const std::string& file) {
+  if (file.empty()) return kIoInvalid;  // a loop of links
+  struct stat info {};
+  if (lstat(file.c_str(), &info) != 0) return errno == ENOENT ? kIoOk : kIoAccessDenied;
+  if (!S_ISREG(info.st_mode)) return kIoInvalid;
+  // Root may write anything, so read-only is judged by the mode bits alone.
+  if ((info.st_mode & S_IWUSR) == 0) return kIoAccessDenied;
+  int fd = -1;
+  if (const int code = OpenPlainFileForReading(file, fd); code != kIoOk) return code;
+  close(fd);
+  if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return kIoAccessDenied;
+  return kIoOk;
+}
 
 }  // namespace
 
@@ -45,11 +84,15 @@ int QtProgramFiles::ReadFileBytes(const std::string& path, std::size_t limit,
 // Written aside under one fixed name, flushed to the disk, then renamed over
 // the file: a crash, a full disk or a failed write leaves the old file as it
 // was, and a save killed midway leaves at most that one file aside, which the
-// next save writes over.
+// next save writes over. For a link, all this happens beside the file it names.
 int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) {
-  const std::string aside = path + ".new";
+  const std::string file = FollowLinks(path);
+  if (const int code = MayReplaceFile(file); code != kIoOk) return code;
+  const std::string aside = file + ".new";
+  struct stat old {};
+  const bool replacing = stat(file.c_str(), &old) == 0;
   mode_t mode = 0;
-  if (struct stat old {}; stat(path.c_str(), &old) == 0) {
+  if (replacing) {
     mode = old.st_mode & 07777;  // the replacement keeps the permissions of the file it replaces
   } else {
     const mode_t mask = umask(0);
@@ -65,13 +108,21 @@ int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* byt
     if (wrote <= 0) break;
     done += static_cast<std::size_t>(wrote);
   }
+  // The owner too, where this process may give it (root may); before the
+  // mode, since a change of owner clears the set-id bits.
+  if (replacing) {
+    struct stat mine {};
+    if (fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid)) {
+      [[maybe_unused]] const int ignored = fchown(fd, old.st_uid, old.st_gid);
+    }
+  }
   const bool written = done == count && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  if (close(fd) != 0 || !written || rename(aside.c_str(), path.c_str()) != 0) {
+  if (close(fd) != 0 || !written || rename(aside.c_str(), file.c_str()) != 0) {
     unlink(aside.c_str());
     return kIoWriteFault;
   }
   // The rename itself reaches the disk with its folder.
-  const std::string folder = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
+  const std::string folder = FolderOf(file).empty() ? "." : FolderOf(file);
   if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     fsync(dir);
     close(dir);
@@ -80,9 +131,14 @@ int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* byt
 }
 
 int QtProgramFiles::DeleteFile(const std::string& path) {
-  const QString name = HostName(path);
-  if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink()) return kIoOk;
-  return QFile::remove(name) ? kIoOk : kIoAccessDenied;
+  const std::string file = FollowLinks(path);
+  if (const int code = MayReplaceFile(file); code != kIoOk) return code;
+  if (unlink(file.c_str()) == 0 || errno == ENOENT) return kIoOk;
+  return kIoAccessDenied;
+}
+
+bool QtProgramFiles::MayReplace(const std::string& path) {
+  return MayReplaceFile(FollowLinks(path)) == kIoOk;
 }
 
 }  // namespace parlivo

@@ -1,7 +1,11 @@
 // The program's own folder on the host, where index.dat lives: read for
 // reading only, and replaced as a whole (written aside under a fixed name,
 // flushed, then renamed over it), so that a failed or killed save leaves the
-// old file as it was.
+// old file as it was. A file the user has protected is never replaced or
+// deleted: one whose mode gives its owner no write permission (whoever runs
+// the program, root included), one this process cannot read or write, and
+// anything that is no plain file. A link is followed to the file it names,
+// which is replaced in its own folder and keeps its mode and owner.
 #pragma once
 
 #include "platform/host.h"
@@ -15,6 +19,7 @@ class QtProgramFiles : public ProgramFiles {
   int ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& into) override;
   int ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) override;
   int DeleteFile(const std::string& path) override;
+  bool MayReplace(const std::string& path) override;
 };
 
 }  // namespace parlivo

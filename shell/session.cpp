@@ -4,6 +4,7 @@
 #include "analysis/transmit.h"
 #include "memory/keyword_index.h"
 #include "search/walker.h"
+#include "shell/round_pause.h"
 
 namespace parlivo {
 namespace {
@@ -74,6 +75,7 @@ void RunSearchRounds(ChatState& state) {
   form.ListBox1.Clear();
   state.Exploring = true;
   state.IdleTicks = 0;
+  RoundPauses pauses;
 
   for (;;) {
     state.AnswerCount = 0;
@@ -85,6 +87,15 @@ void RunSearchRounds(ChatState& state) {
     state.FilesTried = 0;
     state.RandomStartDone = false;
     state.host.random->SeedFromClock();
+    // A message with keywords sent since the last round began (MessageSent)
+    // makes this the first round run wholly with it. From here MessageSent
+    // tells whether one comes during this round or the pause after it, and
+    // NewMessage whether any comes (the typing delay clears NewMessage for
+    // itself, also when a message cuts it short).
+    const bool firstRoundOfMessage = state.MessageSent;
+    state.MessageSent = false;
+    state.NewMessage = false;
+    const bool exploring = state.Exploring;
 
     SearchRound(state);
 
@@ -95,6 +106,11 @@ void RunSearchRounds(ChatState& state) {
     if (state.NoAnswerYet && !state.AreasOnly && !state.MonologueMode) {
       form.Label6.SetCaption("try another sentence");
       form.Label3.SetCaption("Try another sentence");
+    }
+    const bool startLeftAllUnread = exploring && !state.RandomStartDone;
+    if (const int pause = NextRoundPause(pauses, !state.NoAnswerYet, firstRoundOfMessage, startLeftAllUnread);
+        pause > 0) {
+      PauseBeforeNextRound(state, pause);
     }
   }
 }

@@ -264,6 +264,50 @@ TEST_F(HostileIndex, WhatIsNoPlainFileLoadsAsAnEmptyIndex) {
   std::filesystem::remove_all(indexPath_);
 }
 
+// The user's protection of index.dat holds through the whole program: a
+// read-only file is loaded, memorized into and jettisoned, and closing leaves
+// it as it was. Root could write it all the same; the mode decides.
+TEST_F(HostileIndex, AReadOnlyIndexIsLoadedAndOutlivesJettisonAndClose) {
+  const Bytes old = Records(3);
+  WriteFile(indexPath_, old);
+  folder_.Mode("index.dat", 0444);
+  ChatState& state = chat_.state;
+  LoadIndex(state);
+  ASSERT_EQ(state.IndexCount, 3);
+  MemorizeAnswer(state, "cat", "C:\\PETS.TXT");
+  SaveIndex(state);
+  EXPECT_EQ(ReadFile(indexPath_), old);
+  chat_.dialogs.answerYes = true;
+  Button8Click(state);
+  EXPECT_EQ(state.IndexCount, 0);
+  SaveIndex(state);
+  ASSERT_TRUE(std::filesystem::exists(indexPath_));
+  EXPECT_EQ(ReadFile(indexPath_), old);
+  EXPECT_EQ(std::filesystem::status(indexPath_).permissions(), std::filesystem::perms(0444));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Root()),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_TRUE(chat_.dialogs.messages.empty());
+}
+
+// index.dat kept elsewhere through a link: the save lands in the file it names.
+TEST_F(HostileIndex, ALinkedIndexIsSavedIntoTheFileItNames) {
+  HostTree elsewhere;
+  WriteFile(elsewhere.Root() + "/kept.dat", Records(2));
+  folder_.Link("index.dat", elsewhere.Root() + "/kept.dat");
+  ChatState& state = chat_.state;
+  LoadIndex(state);
+  ASSERT_EQ(state.IndexCount, 2);
+  MemorizeAnswer(state, "cat", "C:\\PETS.TXT");
+  SaveIndex(state);
+  EXPECT_TRUE(std::filesystem::is_symlink(indexPath_));
+  const Bytes saved = ReadFile(elsewhere.Root() + "/kept.dat");
+  EXPECT_EQ(saved.size(), 3 * kIndexEntrySize);
+  EXPECT_EQ(WhyNotAClean(saved), "");
+  LoadIndex(state);
+  EXPECT_EQ(state.IndexCount, 3);
+}
+
 // ---------------------------------------------------------------------------
 // Killed while saving.
 

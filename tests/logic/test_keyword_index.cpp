@@ -297,6 +297,33 @@ TEST_F(KeywordIndexTest, FailedSaveLeavesTheOldFile) {
   EXPECT_EQ(files.files[kIndexFile].size(), 2 * 63u);
 }
 
+// A protected index.dat (read-only, or not this user's to read) is loaded as
+// any other, but no save replaces or deletes it, and nothing is said of it.
+TEST_F(KeywordIndexTest, AProtectedIndexIsLoadedAndNeverReplacedNorDeleted) {
+  const Bytes old = HandRecord("dog", "C:\\PETS\\DOG.TXT", 0);
+  files.files[kIndexFile] = old;
+  files.protectedFiles.insert(kIndexFile);
+  LoadIndex(state());
+  ASSERT_EQ(state().IndexCount, 1);
+
+  MemorizeAnswer(state(), "cat", "C:\\PETS\\CAT.TXT");
+  SaveIndex(state());
+  EXPECT_EQ(files.files[kIndexFile], old);
+
+  chat.dialogs.answerYes = true;
+  Button8Click(state());
+  EXPECT_EQ(state().IndexCount, 0) << "Jettison still empties the table";
+  SaveIndex(state());
+  EXPECT_EQ(files.files[kIndexFile], old);
+  EXPECT_EQ(files.replaces + files.deletes, 0);
+  EXPECT_TRUE(chat.dialogs.messages.empty());
+  EXPECT_TRUE(chat.dialogs.ioErrors.empty());
+
+  files.protectedFiles.clear();  // once the user allows it, the next save deletes it
+  SaveIndex(state());
+  EXPECT_FALSE(files.files.count(kIndexFile));
+}
+
 TEST_F(KeywordIndexTest, SaveWritesNothingAboveThe1000thEntry) {
   std::vector<std::string> keywords;
   for (int i = 0; i < 1000; ++i) keywords.push_back("k" + std::to_string(1000 + i));

@@ -251,6 +251,120 @@ TEST_F(SessionTest, RoundWithoutAnswersAsksForAnotherSentence) {
   }
 }
 
+// A round that shows no answer is followed by a pause on the window system's
+// events: 0.5 s, doubling up to 8 s, and back to 0.5 s after a round that
+// showed one. Here round 3 answers (its query finds the cat), the others find
+// nothing, and End Chat comes inside round 10. Round 1, the first of the
+// message, and round 5, whose random start leaves the one file unread, are
+// followed by the next round at once.
+TEST_F(SessionTest, PausesAfterSilentRoundsDoubleUpToEightSecondsAndAnAnswerStartsThemAgain) {
+  drive.File("pets.txt", "The cat sat on the mat.\r\n");
+  chat.state.Form1.DriveComboBox1.SetDrive('c');
+  // One draw for each round's random start, and round 3's typing delay.
+  chat.random.script = {0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0};
+  int round = 0;
+  std::vector<std::string> shown;
+  user = [&] {
+    if (chat.random.reseeds == 0) chat.state.MessageSent = true;  // the first message
+    if (chat.random.reseeds != round) {                           // the first pump of a new round
+      round = chat.random.reseeds;
+      SetUpQuery(chat.state, round == 3 ? "cat" : "zebra");
+      if (round == 10) Button2Click(chat.state);
+    }
+    const std::string& caption = chat.state.Form1.Label3.Caption();
+    if (chat.state.Form1.Label3.Visible() && (shown.empty() || shown.back() != caption))
+      shown.push_back(caption);
+  };
+  Button1Click(chat.state);
+  EXPECT_EQ(chat.pump.timedWaits, (std::vector<int>{500, 500, 1000, 2000, 4000, 8000}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"The cat sat on the mat.", "Try another sentence"}));
+  EXPECT_EQ(chat.random.reseeds, 10);
+  ExpectIdleLayout(chat.state);
+}
+
+// On a drive without candidates no random start ever lets one through: after
+// the message's first round, the rounds are run again at once only 20 times,
+// then the pauses begin.
+TEST_F(SessionTest, RoundsThatReadNothingAreRunAgainAtOnceOnlyTwentyTimes) {
+  user = [this] {
+    if (chat.random.reseeds == 0) chat.state.MessageSent = true;  // the first message
+    if (!chat.pump.timedWaits.empty()) Button2Click(chat.state);
+    if (chat.random.reseeds > 100)
+      Button2Click(chat.state);  // so that a missing pause fails rather than hangs
+  };
+  Button1Click(chat.state);
+  EXPECT_EQ(chat.random.reseeds, 22);
+  EXPECT_EQ(chat.pump.timedWaits, std::vector<int>{500});
+}
+
+// Each call of the timed wait lets 100 ms pass. A message sent or End Chat
+// pressed at the third call ends the pause there; a message sent during the
+// round itself leaves no pause at all. Round 1, the first message's first,
+// is followed at once by round 2, in which the user acts.
+TEST_F(SessionTest, AMessageOrEndChatEndsThePauseAtOnce) {
+  enum class When { kDuringThePause, kDuringTheRound, kDuringATypingDelay };
+  struct Case {
+    const char* action;
+    When when;
+    std::vector<int> firstPause;
+    int rounds;  // End Chat ends the chat; a message starts the next round at once
+  };
+  drive.File("pets.txt", "The cat sat on the mat.\r\n");
+  const Case cases[] = {
+      {"Transmit", When::kDuringThePause, {500, 400, 300}, 3},
+      {"Backtrack", When::kDuringThePause, {500, 400, 300}, 3},
+      {"End Chat", When::kDuringThePause, {500, 400, 300}, 2},
+      {"Transmit", When::kDuringTheRound, {}, 3},
+      // The message cuts the delay short, the answer is dropped, and the round
+      // shows none: the new message still gets its round at once.
+      {"Transmit", When::kDuringATypingDelay, {}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(static_cast<int>(c.when)));
+    TestChat fresh;
+    fresh.state.host.drives = &drive.Files();
+    fresh.random.script = std::deque<int>(100, 0);  // every random start passes
+    fresh.pump.timedWaitStepMs = 100;
+    StoreHistorySlot(fresh.state, 1, "where are the zebras");
+    StoreHistorySlot(fresh.state, 2, "where are the gnus");
+    bool acted = false;
+    std::vector<int> firstPause;
+    auto act = [&] {
+      acted = true;
+      const std::string action = c.action;
+      if (action == "End Chat") {
+        Button2Click(fresh.state);
+        return;
+      }
+      if (action == "Backtrack") {
+        fresh.state.HistoryCount = 2;
+        Button7Click(fresh.state);
+      } else {
+        fresh.state.Form1.memo1.SetText("where are the gnus");
+        Button4Click(fresh.state);
+      }
+      ASSERT_TRUE(fresh.state.MessageSent);
+    };
+    fresh.pump.onPump = [&] {
+      if (fresh.random.reseeds == 0) fresh.state.MessageSent = true;  // the first message
+      if (fresh.random.reseeds == 1 && fresh.state.Form1.Timer1.Enabled()) Timer1Timer(fresh.state);
+      if (fresh.random.reseeds == 2) {
+        if (c.when == When::kDuringTheRound && !acted) act();
+        if (c.when == When::kDuringATypingDelay && fresh.state.Form1.Timer1.Enabled() && !acted) act();
+        if (c.when == When::kDuringThePause && fresh.pump.timedWaits.size() == 3 && !acted) act();
+        firstPause = fresh.pump.timedWaits;
+      }
+      if (fresh.random.reseeds == 3) Button2Click(fresh.state);
+    };
+    if (c.when == When::kDuringATypingDelay) SetUpQuery(fresh.state, "cat");
+    Button1Click(fresh.state);
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(firstPause, c.firstPause);
+    EXPECT_EQ(fresh.random.reseeds, c.rounds);
+    ExpectIdleLayout(fresh.state);
+  }
+}
+
 TEST_F(SessionTest, EndChatIsNeverLostBetweenRounds) {
   // On an empty drive a round pumps three times: before it, in the root's
   // file loop and after it. The fourth pump is the one before the second round.

@@ -47,5 +47,26 @@ TEST_F(QtEventPumpTest, WaitReturnsWhenAnEventArrives) {
   EXPECT_GE(clock.elapsed(), 25);
 }
 
+// With nothing to do the timed wait sleeps its time through in a call or two
+// rather than spinning; an event that comes ends it with the rest left over.
+TEST_F(QtEventPumpTest, TimedWaitSleepsUntilItsTimeOrAnEvent) {
+  QtEventPump pump;
+  QElapsedTimer clock;
+  clock.start();
+  int calls = 0;
+  for (int left = 200; left > 0; ++calls) left = pump.WaitForEventsUpTo(left);
+  EXPECT_GE(clock.elapsed(), 195);
+  EXPECT_LE(calls, 5) << "a wait without events should not come back again and again";
+
+  bool fired = false;
+  QTimer::singleShot(30, [&] { fired = true; });
+  clock.restart();
+  int left = 5000;
+  while (!fired && left > 0) left = pump.WaitForEventsUpTo(left);
+  EXPECT_TRUE(fired);
+  EXPECT_GT(left, 4000);
+  EXPECT_EQ(pump.WaitForEventsUpTo(0), 0);
+}
+
 }  // namespace
 }  // namespace parlivo

@@ -1,4 +1,7 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +108,143 @@ TEST_F(ProgramFolder, AFailedSaveLeavesTheOldFile) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == testing::kNoPrivateMount) GTEST_SKIP() << "no mount namespace available";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Read-only is the mode's word, for root too (who could write the file all the same).
+TEST_F(ProgramFolder, AReadOnlyFileIsNeitherReplacedNorDeleted) {
+  for (const mode_t mode : {0444, 0400, 0555, 0044, 0000}) {
+    SCOPED_TRACE(std::to_string(mode));
+    fs::remove(index_);
+    ASSERT_EQ(Replace(index_, "kept"), kIoOk);
+    ASSERT_EQ(chmod(index_.c_str(), mode), 0);
+    EXPECT_FALSE(files_.MayReplace(index_));
+    EXPECT_NE(Replace(index_, "new"), kIoOk);
+    EXPECT_NE(files_.DeleteFile(index_), kIoOk);
+    chmod(index_.c_str(), 0600);  // so that the test may read it as any user
+    EXPECT_EQ(Read(index_), BytesOf("kept"));
+    chmod(index_.c_str(), mode);
+    EXPECT_EQ(ModeOf(index_), mode);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(ProgramFolder, AReplacedFileKeepsItsMode) {
+  EXPECT_TRUE(files_.MayReplace(index_)) << "a missing file may be created";
+  for (const mode_t mode : {0600, 0640, 0664, 0604, 0200}) {
+    SCOPED_TRACE(std::to_string(mode));
+    ASSERT_EQ(Replace(index_, "old"), kIoOk);
+    ASSERT_EQ(chmod(index_.c_str(), mode), 0);
+    EXPECT_TRUE(files_.MayReplace(index_));
+    EXPECT_EQ(Replace(index_, "new"), kIoOk);
+    EXPECT_EQ(ModeOf(index_), mode);
+    EXPECT_EQ(Read(index_), BytesOf("new"));
+  }
+}
+
+// A link in index.dat's place: the file it points to (through a chain of
+// links, relative or absolute) is replaced beside itself or deleted, and the
+// link stays. What no plain file stands behind is left alone.
+TEST_F(ProgramFolder, ALinkIsFollowedToTheFileItNames) {
+  const fs::path elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  const fs::path real = elsewhere / "real.dat";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<fs::path, fs::path>> links;  // each link and what it holds
+  } cases[] = {
+      {"relative", {{index_, "elsewhere/real.dat"}}},
+      {"absolute", {{index_, real}}},
+      {"chain", {{index_, "middle"}, {folder_ / "middle", "elsewhere/../elsewhere/real.dat"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, target] : c.links) fs::create_symlink(target, link);
+    EXPECT_TRUE(files_.MayReplace(index_)) << "a missing target may be created";
+    ASSERT_EQ(Replace(index_, "first"), kIoOk);
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(Replace(index_, "second"), kIoOk);
+    for (const auto& [link, target] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_EQ(fs::read_symlink(link), target);
+    }
+    EXPECT_EQ(Read(real.string()), BytesOf("second"));
+    EXPECT_EQ(ModeOf(real.string()), 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    EXPECT_EQ(files_.DeleteFile(index_), kIoOk);
+    EXPECT_FALSE(fs::exists(real));
+    EXPECT_TRUE(fs::is_symlink(index_));
+    for (const auto& [link, target] : c.links) fs::remove(link);
+  }
+
+  ASSERT_EQ(Replace(real.string(), "kept"), kIoOk);
+  ASSERT_EQ(chmod(real.c_str(), 0444), 0);
+  fs::create_directory(folder_ / "folder");
+  ASSERT_EQ(mkfifo((folder_ / "pipe").c_str(), 0644), 0);
+  for (const auto& [name, target] :
+       std::vector<std::pair<const char*, fs::path>>{{"to a read-only file", real},
+                                                     {"to a folder", "folder"},
+                                                     {"to a pipe", "pipe"},
+                                                     {"loop", "index.dat"}}) {
+    SCOPED_TRACE(name);
+    fs::create_symlink(target, index_);
+    EXPECT_FALSE(files_.MayReplace(index_));
+    EXPECT_NE(Replace(index_, "new"), kIoOk);
+    EXPECT_NE(files_.DeleteFile(index_), kIoOk);
+    EXPECT_TRUE(fs::is_symlink(index_));
+    fs::remove(index_);
+  }
+  chmod(real.c_str(), 0644);
+  EXPECT_EQ(Read(real.string()), BytesOf("kept"));
+  EXPECT_TRUE(fs::is_directory(folder_ / "folder"));
+  EXPECT_TRUE(fs::is_fifo(folder_ / "pipe"));
+}
+
+// A file of another user that this one may not read stays as it is, also in
+// a folder where this user may create and rename files. Root reads
+// everything, so the calls run in a child that has become "nobody".
+TEST_F(ProgramFolder, AFileThisUserCannotReadIsNeitherReplacedNorDeleted) {
+  constexpr uid_t kNobody = 65534;
+  constexpr int kCannotDropPrivileges = 77;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+  ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
+  for (const mode_t mode : {0600, 0622}) {  // 0622: others may write it, not read it
+    SCOPED_TRACE(std::to_string(mode));
+    ASSERT_EQ(Replace(index_, "root's"), kIoOk);
+    ASSERT_EQ(chmod(index_.c_str(), mode), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+          setresuid(kNobody, kNobody, kNobody) != 0 || geteuid() == 0)
+        _exit(kCannotDropPrivileges);
+      QtProgramFiles files;
+      Bytes bytes;
+      if (files.ReadFileBytes(index_, 63000, bytes) != kIoAccessDenied) _exit(2);
+      if (files.MayReplace(index_)) _exit(3);
+      const std::uint8_t text[] = {'x'};
+      if (files.ReplaceFile(index_, text, 1) == kIoOk) _exit(4);
+      if (files.DeleteFile(index_) == kIoOk) _exit(5);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotDropPrivileges) GTEST_SKIP() << "cannot become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed, as nobody";
+    EXPECT_EQ(Read(index_), BytesOf("root's"));
+    EXPECT_EQ(ModeOf(index_), mode);
+    struct stat info {};
+    ASSERT_EQ(stat(index_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    fs::remove(index_);
+  }
 }
 
 TEST_F(ProgramFolder, DeletingAMissingFileIsNoError) {

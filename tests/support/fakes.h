@@ -3,6 +3,7 @@
 // dialogs and a printer that record what they were asked.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -30,6 +31,15 @@ class FakePump : public EventPump {
   void WaitForEvents() override {
     ++waits;
     if (onPump) onPump();
+  }
+  // The length of every timed wait asked for, in order, and how much of it
+  // each call lets pass (0: all of it, as if no event came).
+  std::vector<int> timedWaits;
+  int timedWaitStepMs = 0;
+  int WaitForEventsUpTo(int milliseconds) override {
+    timedWaits.push_back(milliseconds);
+    if (onPump) onPump();
+    return timedWaitStepMs > 0 ? std::max(0, milliseconds - timedWaitStepMs) : 0;
   }
 };
 

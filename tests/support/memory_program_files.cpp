@@ -19,6 +19,7 @@ int MemoryProgramFiles::ReadFileBytes(const std::string& path, std::size_t limit
 int MemoryProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) {
   ++replaces;
   if (failReplace) return failReplace;
+  if (!MayReplace(path)) return kIoAccessDenied;
   files[path].assign(bytes, bytes + count);
   return kIoOk;
 }
@@ -26,6 +27,7 @@ int MemoryProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t*
 int MemoryProgramFiles::DeleteFile(const std::string& path) {
   ++deletes;
   if (failDelete) return failDelete;
+  if (!MayReplace(path)) return kIoAccessDenied;
   files.erase(path);
   return kIoOk;
 }
