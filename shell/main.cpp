@@ -6,6 +6,7 @@
 #include "analysis/query_engine.h"
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
+#include "platform/qt_accessibility.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_printer_output.h"
 #include "platform/qt_program_files.h"
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("parlivo"));
   QGuiApplication::setDesktopFileName(QStringLiteral(PARLIVO_APP_ID));
   QApplication::setWindowIcon(parlivo::ProgramIcon());
+  parlivo::InstallAccessibleInterfaces();
   parlivo::Thelpform help;
+  parlivo::DescribeForAssistiveTools(&help);
   parlivo::TForm1 form(*state, help);
   form.show();
   return QApplication::exec();

@@ -18,6 +18,7 @@
 #include "analysis/keywords.h"
 #include "memory/keyword_index.h"
 #include "platform/fonts.h"
+#include "platform/qt_accessibility.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_picture_loader.h"
 #include "search/pictures.h"
@@ -179,6 +180,7 @@ TForm1::TForm1(ChatState& state, Thelpform& help) : QWidget(nullptr), state_(sta
   BindModels();
   FormCreate(state_);
   Label7->move(40, 440);
+  DescribeForAssistiveTools(this);
 }
 
 TForm1::~TForm1() = default;
@@ -287,6 +289,11 @@ void TForm1::BindModels() {
 
   BindLabel(f.Label1, Label1, true);
   BindLabel(f.Label3, Label3, true);
+  // Assistive tools are told of each new answer, which screen readers speak.
+  f.Label3.onChange = [show = f.Label3.onChange, this] {
+    show();
+    AnnounceAnswer(Label3);
+  };
   BindLabel(f.Label5, Label5, true);
   BindLabel(f.Label6, Label6, true);
   // Sized to its text, which is at most seven dots: it is given the room of
