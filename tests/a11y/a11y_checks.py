@@ -231,7 +231,15 @@ def check_chat():
         if not wait_for(app, pyatspi.ROLE_LIST, "Areas"):
             fail("no area list named Areas on show after checking Contact certain areas only")
         check_layout(app, "idle with areas", [(pyatspi.ROLE_LIST, "Areas")])
-        program.click(*CHECKBOX1)  # the whole drive again
+        # The chat keeps to the area pets: a round that finds nothing new then
+        # leaves the answer standing instead of asking for another sentence.
+        pets = find(app, pyatspi.ROLE_LIST_ITEM, "pets")
+        if pets is None:
+            fail("the area list does not list pets")
+        box = pets.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        program.click(box.x + box.width // 2, box.y + box.height // 2)
+        if not pump(5, lambda: pets.getState().contains(pyatspi.STATE_SELECTED)):
+            fail("a click on pets did not select it, as read through AT-SPI")
 
         program.keys("Return")  # Chat
         if not wait_for(app, pyatspi.ROLE_TEXT, "Your Message"):
@@ -241,19 +249,19 @@ def check_chat():
         events.clear()
         program.type("Where are the cats?")
         program.keys("Return")
-        answer_events = lambda: [e for e in events if e[0] == "object:text-changed:insert" and e[1] == "Answer"]
-        if not pump(40, lambda: answer_events()):
-            fail(f"no text insertion was announced on the answer within 40 s; events: {events[:20]}")
-        pump(1)
-        told = answer_events()[-1][2]
+        said = lambda: [e[2] for e in events if e[0] == "object:text-changed:insert" and e[1] == "Answer"]
+        if not pump(40, lambda: any("sat on the mat" in text.lower() for text in said())):
+            fail(f"the answer was not announced within 40 s; events: {events[:40]}")
+        # Read at once: the chat goes on and may replace the answer.
         answer = find(app, pyatspi.ROLE_STATUS_BAR, "Answer")
         if answer is None:
             fail("no answer named Answer on show after the answer was announced")
         read = text_of(answer)
-        print(f"answer read back: {read!r}")
-        if read != told or "sat on the mat" not in read.lower():
-            fail(f"the answer reads {read!r}, was announced as {told!r}")
-        if not any(e[0].startswith("object:property-change:accessible-name") and e[1] == "Answer" for e in events):
+        print(f"answer read back: {read!r}; announced: {said()}")
+        if read != said()[-1] or "sat on the mat" not in read.lower():
+            fail(f"the answer reads {read!r}, was announced as {said()}")
+        if not pump(2, lambda: any(e[0].startswith("object:property-change:accessible-name") and e[1] == "Answer"
+                                   for e in events)):
             fail(f"the answer sent no name change; events: {events}")
         keyword = find(app, pyatspi.ROLE_LABEL, "cat")
         if keyword is None or text_of(keyword) != "cat":
