@@ -1,5 +1,6 @@
 #include "platform/qt_accessibility.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -177,6 +178,13 @@ void DescribeForAssistiveTools(QWidget* window) {
     const Description* d = DescriptionOf(control);
     if (!d || d->kind == Kind::kCaptionOrName) continue;
     control->setAccessibleName(QString::fromLatin1(d->name));
+  }
+  // A list or text that scrolls names its scroll bars after itself.
+  for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {
+    const QString name = area->accessibleName();
+    if (name.isEmpty()) continue;
+    area->verticalScrollBar()->setAccessibleName(name + QStringLiteral(" vertical position"));
+    area->horizontalScrollBar()->setAccessibleName(name + QStringLiteral(" horizontal position"));
   }
 }
 

@@ -103,6 +103,10 @@ class Program:
     def click(self, x, y):
         subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"], check=True)
 
+    def click_on(self, acc):
+        box = acc.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        self.click(box.x + box.width // 2, box.y + box.height // 2)
+
     def type(self, text):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
         subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
@@ -161,10 +165,13 @@ def wait_for(app, role, name, seconds=15):
 
 
 def unnamed(app):
-    """The controls on show that lack a role or a name."""
+    """The controls on show that lack a role or a name. The panes inside a
+    scrolling text or list (its view, the holder of a scroll bar) are no controls."""
     bad = []
     for acc in shown(app):
         role = acc.getRole()
+        if role == pyatspi.ROLE_FILLER and acc.parent is not None and acc.parent.getRole() != pyatspi.ROLE_APPLICATION:
+            continue
         if role in (pyatspi.ROLE_INVALID, pyatspi.ROLE_UNKNOWN) or not acc.name.strip():
             parent = acc.parent.name if acc.parent is not None else ""
             bad.append(f"{acc.getRoleName()} {acc.name!r} in {parent!r}")
@@ -236,10 +243,20 @@ def check_chat():
         pets = find(app, pyatspi.ROLE_LIST_ITEM, "pets")
         if pets is None:
             fail("the area list does not list pets")
-        box = pets.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
-        program.click(box.x + box.width // 2, box.y + box.height // 2)
+        program.click_on(pets)
         if not pump(5, lambda: pets.getState().contains(pyatspi.STATE_SELECTED)):
             fail("a click on pets did not select it, as read through AT-SPI")
+
+        program.keys("alt+h")
+        help = wait_for(app, pyatspi.ROLE_DIALOG, "Parlivo Help")
+        if help is None:
+            fail("Help showed no dialog named Parlivo Help")
+        check_layout(help, "help window", [(pyatspi.ROLE_TEXT, "Help text"), (pyatspi.ROLE_PUSH_BUTTON, "Exit")])
+        if "Turing Test" not in text_of(find(help, pyatspi.ROLE_TEXT, "Help text")):
+            fail("the help text is not readable")
+        program.keys("alt+x")
+        if not pump(5, lambda: find(app, pyatspi.ROLE_DIALOG, "Parlivo Help") is None):
+            fail("the help window did not close")
 
         program.keys("Return")  # Chat
         if not wait_for(app, pyatspi.ROLE_TEXT, "Your Message"):
@@ -268,7 +285,7 @@ def check_chat():
             fail("the found keyword cat is not readable")
         check_layout(app, "chat with an answer", [(pyatspi.ROLE_STATUS_BAR, "Answer"), (pyatspi.ROLE_PANEL, "Answer box")])
 
-        program.keys("alt+e")  # End Chat
+        program.click_on(find(app, pyatspi.ROLE_PUSH_BUTTON, "End Chat"))
         if not wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Chat"):
             fail("End Chat did not bring back the idle layout")
         program.keys("Escape")
