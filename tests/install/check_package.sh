@@ -64,9 +64,9 @@ for file in /usr/bin/parlivo /usr/libexec/parlivo/start-in-data-folder "/usr/sha
   grep -qx "$file" "$scratch/contents" || fail "the package lacks $file"
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
-  [[ "$depends" == *"$library "* || "$depends" == *"$library," || "$depends" == *"$library" ]] ||
-    fail "the package does not depend on $library: $depends"
+depended="$(tr ',|' '\n\n' <<<"$depends" | awk '{print $1}')"  # the package names alone
+for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 fonts-liberation2; do
+  grep -qx "$package" <<<"$depended" || fail "the package does not depend on $package: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = parlivo ] || fail "the package is not called parlivo"
 echo "package: $(basename "$deb"), $(wc -l <"$scratch/contents") entries; Depends: $depends"
