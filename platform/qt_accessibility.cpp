@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QVariant>
+#include <memory>
 
 namespace parlivo {
 namespace {
@@ -168,6 +169,13 @@ QAccessibleInterface* MakeInterface(const QString&, QObject* object) {
 
 constexpr const char* kToldProperty = "parlivoAnnouncedText";
 
+// The text that assistive tools read of a control through its Text interface.
+QString TextOf(QWidget* control) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+  QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr;
+  return text ? text->text(0, text->characterCount()) : QString();
+}
+
 }  // namespace
 
 void InstallAccessibleInterfaces() { QAccessible::installFactory(&MakeInterface); }
@@ -178,6 +186,18 @@ void DescribeForAssistiveTools(QWidget* window) {
     const Description* d = DescriptionOf(control);
     if (!d || d->kind == Kind::kCaptionOrName) continue;
     control->setAccessibleName(QString::fromLatin1(d->name));
+    if (auto* bar = qobject_cast<QScrollBar*>(control); bar && d->kind == Kind::kFocusSlider) {
+      // The new caption is told as the slider's new text, beside its number;
+      // the window's own handler has set the caption by then.
+      auto told = std::make_shared<QString>(TextOf(bar));
+      QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar, told] {
+        const QString caption = TextOf(bar);
+        if (caption == *told) return;
+        QAccessibleTextUpdateEvent update(bar, 0, *told, caption);
+        QAccessible::updateAccessibility(&update);
+        *told = caption;
+      });
+    }
   }
   // A list or text that scrolls names its scroll bars after itself.
   for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>()) {

@@ -230,6 +230,10 @@ def check_chat():
             fail(f"the slider read as {readings} at levels 3, 4, 2, 1")
         if value.currentValue != 1:
             fail(f"the slider is at {value.currentValue} after being set back to 1")
+        pump(0.5)
+        told = [e[2] for e in events if e[0] == "object:text-changed:insert" and e[1] == "Focus level"]
+        if told != readings:
+            fail(f"the slider told its captions as {told}, not {readings}")
 
         # Contact certain areas only (its accelerator is Chat's too) shows the
         # area list; Show found keywords shows the keyword in the chat.
