@@ -51,12 +51,14 @@ set(PARLIVO_POSIX_SOURCES
 set(PARLIVO_QT_SOURCES
   platform/fonts.h
   platform/qt_accelerators.cpp platform/qt_accelerators.h
+  platform/qt_accessibility.cpp platform/qt_accessibility.h
   platform/qt_dialogs.cpp platform/qt_dialogs.h
   platform/qt_event_pump.cpp platform/qt_event_pump.h
   platform/qt_fonts.cpp platform/qt_fonts.h
   platform/qt_names.cpp platform/qt_names.h
   platform/qt_picture_loader.cpp platform/qt_picture_loader.h
   platform/qt_printer_output.cpp platform/qt_printer_output.h
+  platform/qt_program_icon.cpp platform/qt_program_icon.h
   platform/qt_program_files.cpp platform/qt_program_files.h
   platform/qt_slider_keys.cpp platform/qt_slider_keys.h
   shell/help_window.cpp shell/help_window.h

@@ -6,9 +6,11 @@
 #include "analysis/query_engine.h"
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
+#include "platform/qt_accessibility.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_printer_output.h"
 #include "platform/qt_program_files.h"
+#include "platform/qt_program_icon.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
 
@@ -33,8 +35,14 @@ int main(int argc, char** argv) {
   state->host.printer = &printer;
   state->host.programFiles = &programFiles;
 
-  QApplication::setApplicationName(QStringLiteral("Parlivo 1.05"));
+  // The title "Parlivo 1.05" is the main window's own; a display name of the
+  // application would be appended to the help window's caption.
+  QApplication::setApplicationName(QStringLiteral("parlivo"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(PARLIVO_APP_ID));
+  QApplication::setWindowIcon(parlivo::ProgramIcon());
+  parlivo::InstallAccessibleInterfaces();
   parlivo::Thelpform help;
+  parlivo::DescribeForAssistiveTools(&help);
   parlivo::TForm1 form(*state, help);
   form.show();
   return QApplication::exec();

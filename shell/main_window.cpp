@@ -19,6 +19,7 @@
 #include "analysis/transmit.h"
 #include "memory/keyword_index.h"
 #include "platform/qt_accelerators.h"
+#include "platform/qt_accessibility.h"
 #include "platform/qt_fonts.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_names.h"
@@ -187,6 +188,7 @@ TForm1::TForm1(ChatState& state, Thelpform& help) : QWidget(nullptr), state_(sta
   BindModels();
   FormCreate(state_);
   Label7->move(40, 440);
+  DescribeForAssistiveTools(this);
 }
 
 TForm1::~TForm1() = default;
@@ -307,6 +309,11 @@ void TForm1::BindModels() {
 
   BindLabel(f.Label1, Label1, true);
   BindLabel(f.Label3, Label3, true);
+  // Assistive tools are told of each new answer, which screen readers speak.
+  f.Label3.onChange = [show = f.Label3.onChange, this] {
+    show();
+    AnnounceAnswer(Label3);
+  };
   BindLabel(f.Label5, Label5, true);
   BindLabel(f.Label6, Label6, true);
   // Sized to its text, which is at most seven dots: it is given the room of

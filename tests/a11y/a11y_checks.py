@@ -1,0 +1,361 @@
+"""What an assistive tool reads of the real program through AT-SPI.
+
+Run by with_a11y_session.sh, which gives a private session and accessibility
+bus, an X server and scratch folders: a11y_checks.py PROGRAM CHECK, CHECK one of
+  chat    the idle and chat layouts have no unnamed control; the focus slider
+          reads as its caption; an answer is announced and read back as text
+  events  the events the program sends while a search runs, counted
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+PROGRAM, CHECK = os.path.abspath(sys.argv[1]), sys.argv[2]
+SCRATCH = os.environ["PARLIVO_A11Y_SCRATCH"]
+MOST_EVENTS_PER_SECOND = 200
+CHECKBOX1 = (16 + 24 + 6, 199 + 113 + 8)  # in the window: its frame's corner and its own
+
+
+def fail(message):
+    """Ends the check with `message`, keeping a screenshot of the screen as it was."""
+    artifacts = os.environ.get("PARLIVO_ARTIFACTS") or os.path.join(os.getcwd(), "artifacts")
+    os.makedirs(artifacts, exist_ok=True)
+    shot = os.path.join(artifacts, f"a11y-{CHECK}-failed.png")
+    subprocess.run(["import", "-window", "root", shot], capture_output=True)
+    print(f"FAIL: {message} (screenshot: {shot})", file=sys.stderr)
+    sys.exit(1)
+
+
+def make_home(files):
+    """A fixture home (drive C:) holding `files`, a map of relative path to text."""
+    home = os.path.join(SCRATCH, "home")
+    for path, text in files.items():
+        full = os.path.join(home, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="latin-1") as f:
+            f.write(text)
+    return home
+
+
+def listing(folder):
+    return sorted((root, tuple(sorted(names))) for root, _, names in os.walk(folder))
+
+
+def pump(seconds, until=None):
+    """Lets the listeners run for up to `seconds`; stops early once until() holds."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if until is not None and until():
+            return True
+        if not context.iteration(False):
+            time.sleep(0.005)
+    return until() if until is not None else True
+
+
+class Program:
+    """The real program, started with a fixture home and ended by its pid."""
+
+    def __init__(self, home):
+        self.home = home
+        work = os.path.join(SCRATCH, "work")
+        os.makedirs(work, exist_ok=True)
+        env = dict(os.environ, HOME=home, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        self.log = open(os.path.join(SCRATCH, "program.log"), "w")
+        self.process = subprocess.Popen([PROGRAM], cwd=work, env=env, stdout=self.log, stderr=self.log)
+        self.window = self._find_window()
+        self.app = self._find_app()
+
+    def _find_window(self):
+        for _ in range(200):
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Parlivo 1.05$"],
+                                   capture_output=True, text=True)
+            if found.returncode == 0 and found.stdout.strip():
+                return found.stdout.split()[0]
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.1)
+        self.end()
+        fail("no window titled Parlivo 1.05")
+
+    def _find_app(self):
+        for _ in range(100):
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.get_process_id() == self.process.pid:
+                        return app
+                except Exception:
+                    pass
+            time.sleep(0.1)
+        self.end()
+        fail("the program is not on the accessibility bus")
+
+    def keys(self, *keys):
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+        subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True)
+
+    def click(self, x, y):
+        subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"], check=True)
+
+    def click_on(self, acc):
+        box = acc.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        self.click(box.x + box.width // 2, box.y + box.height // 2)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+
+    def cpu_seconds(self):
+        with open(f"/proc/{self.process.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+def showing(acc):
+    try:
+        return acc.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def walk(acc):
+    yield acc
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def shown(app):
+    return [acc for acc in walk(app) if acc is not app and showing(acc)]
+
+
+def find(app, role, name):
+    for acc in shown(app):
+        if acc.getRole() == role and acc.name == name:
+            return acc
+    return None
+
+
+def wait_for(app, role, name, seconds=15):
+    found = [None]
+
+    def there():
+        found[0] = find(app, role, name)
+        return found[0] is not None
+
+    pump(seconds, there)
+    return found[0]
+
+
+def unnamed(app):
+    """The controls on show that lack a role or a name. The panes inside a
+    scrolling text or list (its view, the holder of a scroll bar) are no controls."""
+    bad = []
+    for acc in shown(app):
+        role = acc.getRole()
+        if role == pyatspi.ROLE_FILLER and acc.parent is not None and acc.parent.getRole() != pyatspi.ROLE_APPLICATION:
+            continue
+        if role in (pyatspi.ROLE_INVALID, pyatspi.ROLE_UNKNOWN) or not acc.name.strip():
+            parent = acc.parent.name if acc.parent is not None else ""
+            bad.append(f"{acc.getRoleName()} {acc.name!r} in {parent!r}")
+    return bad
+
+
+def text_of(acc):
+    text = acc.queryText()
+    return text.getText(0, text.characterCount)
+
+
+def check_layout(app, layout, expected):
+    bad = unnamed(app)
+    if bad:
+        fail(f"{layout} layout: controls without a role or a name: {bad}")
+    for role, name in expected:
+        if find(app, role, name) is None:
+            fail(f"{layout} layout: no {role} named {name!r}")
+    print(f"{layout} layout: {len(shown(app))} controls on show, all named")
+
+
+def check_chat():
+    home = make_home({
+        "attic/readme.txt": "Nothing to see here.\r\n",
+        "pets/animals.txt": "Our house is quiet.\r\nThe cat sat on the mat and looked at the rain.\r\n",
+    })
+    before = listing(home)
+    events = []
+
+    def on_event(event):
+        try:
+            events.append((event.type, event.source.name, event.any_data))
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(on_event, "object:text-changed", "object:property-change:accessible-name")
+    program = Program(home)
+    try:
+        app = program.app
+        if app.name != "parlivo":
+            fail(f"the application is called {app.name!r}, not parlivo")
+        if not wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Chat"):
+            fail("no Chat button on show")
+        check_layout(app, "idle", [(pyatspi.ROLE_SLIDER, "Focus level"), (pyatspi.ROLE_PANEL, "Chat settings")])
+
+        slider = find(app, pyatspi.ROLE_SLIDER, "Focus level")
+        if slider.description != "Set how focused the conversation is":
+            fail(f"the slider's description is {slider.description!r}")
+        value = slider.queryValue()
+        readings = []
+        for level in (3, 4, 2, 1):
+            value.currentValue = level
+            pump(0.5, lambda: text_of(slider) != (readings[-1] if readings else "on the subject"))
+            readings.append(text_of(slider))
+        if readings != ["very vague", "unfocused", "vague", "on the subject"]:
+            fail(f"the slider read as {readings} at levels 3, 4, 2, 1")
+        if value.currentValue != 1:
+            fail(f"the slider is at {value.currentValue} after being set back to 1")
+        pump(0.5)
+        told = [e[2] for e in events if e[0] == "object:text-changed:insert" and e[1] == "Focus level"]
+        if told != readings:
+            fail(f"the slider told its captions as {told}, not {readings}")
+
+        # Contact certain areas only (its accelerator is Chat's too) shows the
+        # area list; Show found keywords shows the keyword in the chat.
+        program.click(*CHECKBOX1)
+        program.keys("alt+s")
+        if not wait_for(app, pyatspi.ROLE_LIST, "Areas"):
+            fail("no area list named Areas on show after checking Contact certain areas only")
+        check_layout(app, "idle with areas", [(pyatspi.ROLE_LIST, "Areas")])
+        # The chat keeps to the area pets: a round that finds nothing new then
+        # leaves the answer standing instead of asking for another sentence.
+        pets = find(app, pyatspi.ROLE_LIST_ITEM, "pets")
+        if pets is None:
+            fail("the area list does not list pets")
+        program.click_on(pets)
+        if not pump(5, lambda: pets.getState().contains(pyatspi.STATE_SELECTED)):
+            fail("a click on pets did not select it, as read through AT-SPI")
+
+        program.keys("alt+h")
+        help = wait_for(app, pyatspi.ROLE_DIALOG, "Parlivo Help")
+        if help is None:
+            fail("Help showed no dialog named Parlivo Help")
+        check_layout(help, "help window", [(pyatspi.ROLE_TEXT, "Help text"), (pyatspi.ROLE_PUSH_BUTTON, "Exit")])
+        if "Turing Test" not in text_of(find(help, pyatspi.ROLE_TEXT, "Help text")):
+            fail("the help text is not readable")
+        program.keys("alt+x")
+        if not pump(5, lambda: find(app, pyatspi.ROLE_DIALOG, "Parlivo Help") is None):
+            fail("the help window did not close")
+
+        program.keys("Return")  # Chat
+        if not wait_for(app, pyatspi.ROLE_TEXT, "Your Message"):
+            fail("the chat layout shows no message line named Your Message")
+        check_layout(app, "chat", [(pyatspi.ROLE_PUSH_BUTTON, "End Chat"), (pyatspi.ROLE_PUSH_BUTTON, "Transmit")])
+
+        events.clear()
+        program.type("Where are the cats?")
+        program.keys("Return")
+        said = lambda: [e[2] for e in events if e[0] == "object:text-changed:insert" and e[1] == "Answer"]
+        if not pump(40, lambda: any("sat on the mat" in text.lower() for text in said())):
+            fail(f"the answer was not announced within 40 s; events: {events[:40]}")
+        # Read at once: the chat goes on and may replace the answer.
+        answer = find(app, pyatspi.ROLE_STATUS_BAR, "Answer")
+        if answer is None:
+            fail("no answer named Answer on show after the answer was announced")
+        read = text_of(answer)
+        print(f"answer read back: {read!r}; announced: {said()}")
+        if read != said()[-1] or "sat on the mat" not in read.lower():
+            fail(f"the answer reads {read!r}, was announced as {said()}")
+        if not pump(2, lambda: any(e[0].startswith("object:property-change:accessible-name") and e[1] == "Answer"
+                                   for e in events)):
+            fail(f"the answer sent no name change; events: {events}")
+        keyword = find(app, pyatspi.ROLE_LABEL, "cat")
+        if keyword is None or text_of(keyword) != "cat":
+            fail("the found keyword cat is not readable")
+        check_layout(app, "chat with an answer", [(pyatspi.ROLE_STATUS_BAR, "Answer"), (pyatspi.ROLE_PANEL, "Answer box")])
+
+        program.click_on(find(app, pyatspi.ROLE_PUSH_BUTTON, "End Chat"))
+        if not wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Chat"):
+            fail("End Chat did not bring back the idle layout")
+        program.keys("Escape")
+        try:
+            status = program.process.wait(10)
+        except subprocess.TimeoutExpired:
+            fail("Esc did not close the program")
+        if status != 0:
+            fail(f"the program ended with status {status}")
+    finally:
+        program.end()
+    if listing(home) != before:
+        fail("the fixture home changed")
+
+
+def check_events():
+    # Folders of texts in which the keyword never stands as a whole word, but
+    # inside longer ones on every line, so that every text is read, cleaned and
+    # laid out: the search goes on round after round until the chat ends.
+    filler = "The zebrafish swims about the zebrafishes' tank all day long.\r\n" * 480
+    home = make_home({f"d{d:02}/e{e:02}/t{f:02}.txt": filler for d in range(20) for e in range(10) for f in range(10)})
+    counts = {}
+    total = [0]
+
+    def on_event(event):
+        total[0] += 1
+        counts[event.type] = counts.get(event.type, 0) + 1
+
+    pyatspi.Registry.registerEventListener(on_event, "object", "window", "focus")
+    program = Program(home)
+    try:
+        app = program.app
+        if not wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Chat"):
+            fail("no Chat button on show")
+        program.keys("Return")
+        if not wait_for(app, pyatspi.ROLE_TEXT, "Your Message"):
+            fail("the chat layout did not come")
+        pump(1)
+        if total[0] == 0:
+            fail("the listener heard nothing of the change to the chat layout")
+        program.type("zebras")
+        program.keys("Return")
+        pump(2)  # the search is under way
+        counts.clear()
+        total[0] = 0
+        cpu = program.cpu_seconds()
+        start = time.monotonic()
+        # A round that finds nothing is followed by a pause, so the message is
+        # sent again twice a second to keep the rounds coming back to back;
+        # its own few events per sending are counted with the rest.
+        for _ in range(10):
+            program.type("zebras")
+            program.keys("Return")
+            pump(0.5)
+        seconds = time.monotonic() - start
+        busy = (program.cpu_seconds() - cpu) / seconds
+        rate = total[0] / seconds
+        top = sorted(counts.items(), key=lambda kv: -kv[1])[:5]
+        print(f"search: processor {busy:.0%} busy, {total[0]} events in {seconds:.1f} s = {rate:.1f}/s; most: {top}")
+        if busy < 0.3:
+            fail("the program was not searching while the events were counted")
+        if rate >= MOST_EVENTS_PER_SECOND:
+            fail(f"{rate:.0f} accessibility events a second while searching")
+    finally:
+        program.end()
+
+
+{"chat": check_chat, "events": check_events}[CHECK]()
+print(f"{CHECK}: passed")
