@@ -41,6 +41,20 @@ std::pair<int, int> TabPlace(const ControlLayout& control) {
   return {FindForm1Control(control.parent)->tab, control.tab};
 }
 
+// The row's font, where it names one; otherwise the widget keeps the window's.
+void GiveFont(QWidget* widget, const ControlLayout& layout) {
+  if (layout.font.face.empty()) return;
+  widget->setFont(ProgramFont(layout.font.face, layout.font.pixels, layout.font.bold));
+}
+
+void GiveHint(QWidget* widget, const ControlLayout& layout) {
+  if (!layout.hint.empty()) widget->setToolTip(Latin1(layout.hint));
+}
+
+[[noreturn]] void OutOfStep(const char* what, const ControlLayout& layout) {
+  qFatal("Form1: %.*s %s", static_cast<int>(layout.name.size()), layout.name.data(), what);
+}
+
 // Makes the widgets row by row and keeps them in their creation order, which
 // must be the layout's.
 class ControlMaker {
@@ -50,7 +64,7 @@ class ControlMaker {
   template <typename Widget>
   Widget* Make(const ControlLayout& layout) {
     if (made_.size() >= std::size(kForm1Controls) || &layout != &kForm1Controls[made_.size()]) {
-      qFatal("Form1: %s is made out of the layout's order", Latin1(layout.name).toLatin1().constData());
+      OutOfStep("is made out of the layout's order", layout);
     }
     auto* widget = new Widget(ParentOf(layout));
     widget->setObjectName(Latin1(layout.name));
@@ -64,7 +78,7 @@ class ControlMaker {
     auto* label = Make<Label>(layout);
     label->setTextFormat(Qt::PlainText);  // captions are never markup
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetFont(label, layout);
+    GiveFont(label, layout);
     label->setAutoFillBackground(!layout.transparent);  // kept by BindLabel
     return label;
   }
@@ -73,25 +87,17 @@ class ControlMaker {
     auto* button = Make<QPushButton>(layout);
     button->setText(Latin1(layout.caption));
     button->setAutoDefault(false);
-    SetHint(button, layout);
+    GiveHint(button, layout);
     return button;
   }
 
   QCheckBox* MakeCheckBox(const ControlLayout& layout) {
     auto* box = Make<QCheckBox>(layout);
     box->setText(Latin1(layout.caption));
-    SetHint(box, layout);
-    SetFont(box, layout);
+    GiveHint(box, layout);
+    GiveFont(box, layout);
     PaintCheckBox(box, layout.background, layout.fontColor, !layout.transparent);
     return box;
-  }
-
-  static void SetFont(QWidget* widget, const ControlLayout& layout) {
-    if (!layout.font.face.empty())
-      widget->setFont(ProgramFont(layout.font.face, layout.font.pixels, layout.font.bold));
-  }
-  static void SetHint(QWidget* widget, const ControlLayout& layout) {
-    if (!layout.hint.empty()) widget->setToolTip(Latin1(layout.hint));
   }
 
   // The controls whose captions mark an accelerator letter, in creation order.
@@ -123,7 +129,7 @@ class ControlMaker {
     for (auto [made, widget] : made_) {
       if (made->name == layout.parent) return widget;
     }
-    qFatal("Form1: %s is made before its parent", Latin1(layout.name).toLatin1().constData());
+    OutOfStep("is made before its parent", layout);
   }
 
   QWidget* window_;
@@ -166,11 +172,11 @@ void TForm1::CreateControls() {
   Label12 = maker.MakeLabel(Form1Control("Label12"));
   Label13 = maker.MakeLabel(Form1Control("Label13"));
   DriveComboBox1 = maker.Make<QComboBox>(Form1Control("DriveComboBox1"));
-  ControlMaker::SetHint(DriveComboBox1, Form1Control("DriveComboBox1"));
+  GiveHint(DriveComboBox1, Form1Control("DriveComboBox1"));
   Button1 = maker.MakeButton(Form1Control("Button1"));
   ListBox2 = maker.Make<QListWidget>(Form1Control("ListBox2"));
   ListBox2->setSelectionMode(QAbstractItemView::MultiSelection);
-  ControlMaker::SetFont(ListBox2, Form1Control("ListBox2"));
+  GiveFont(ListBox2, Form1Control("ListBox2"));
   // The list shows in the window colours, not in its navy frame's.
   QPalette listColours = ListBox2->palette();
   listColours.setColor(QPalette::Base, Qt::white);
@@ -186,7 +192,7 @@ void TForm1::CreateControls() {
   ScrollBar1->setValue(1);
   ScrollBar1->setFocusPolicy(Qt::StrongFocus);
   UseToolkitSliderKeys(ScrollBar1);
-  ControlMaker::SetHint(ScrollBar1, Form1Control("ScrollBar1"));
+  GiveHint(ScrollBar1, Form1Control("ScrollBar1"));
   Memo2 = maker.Make<QPlainTextEdit>(Form1Control("Memo2"));
   Button6 = maker.MakeButton(Form1Control("Button6"));
   Button5 = maker.MakeButton(Form1Control("Button5"));
@@ -198,7 +204,7 @@ void TForm1::CreateControls() {
   workspace = maker.Make<QPlainTextEdit>(Form1Control("workspace"));
   memo1 = maker.Make<QLineEdit>(Form1Control("memo1"));
   memo1->setMaxLength(static_cast<int>(Form1Control("memo1").maxChars));
-  ControlMaker::SetFont(memo1, Form1Control("memo1"));
+  GiveFont(memo1, Form1Control("memo1"));
   memo1->setFrame(true);
   ListBox1 = maker.Make<QListWidget>(Form1Control("ListBox1"));
   ListBox1->setSelectionMode(QAbstractItemView::MultiSelection);
