@@ -291,31 +291,28 @@ inline constexpr TimerLayout kForm1Timers[] = {
     {"imagetimer", 3000, false},
 };
 
-// The row of the control or timer called `name`, or null.
-constexpr const ControlLayout* FindForm1Control(std::string_view name) {
+// The row of the control called `name`, or null.
+inline const ControlLayout* FindForm1Control(std::string_view name) {
   for (const ControlLayout& control : kForm1Controls) {
     if (control.name == name) return &control;
   }
   return nullptr;
 }
-constexpr const TimerLayout* FindForm1Timer(std::string_view name) {
-  for (const TimerLayout& timer : kForm1Timers) {
-    if (timer.name == name) return &timer;
-  }
-  return nullptr;
-}
 
-// The same, for a name written in the code: a name that the layout lacks does
-// not compile.
+// The row of a control or timer named in the code: a name that the layout
+// lacks does not compile. (Rows are found by index, not by address: GCC's
+// sanitizers do not let an address be tested at compile time.)
 consteval const ControlLayout& Form1Control(std::string_view name) {
-  const ControlLayout* control = FindForm1Control(name);
-  if (!control) throw "Form1 has no control of this name";
-  return *control;
+  for (std::size_t i = 0; i < std::size(kForm1Controls); ++i) {
+    if (kForm1Controls[i].name == name) return kForm1Controls[i];
+  }
+  throw "Form1 has no control of this name";
 }
 consteval const TimerLayout& Form1Timer(std::string_view name) {
-  const TimerLayout* timer = FindForm1Timer(name);
-  if (!timer) throw "Form1 has no timer of this name";
-  return *timer;
+  for (std::size_t i = 0; i < std::size(kForm1Timers); ++i) {
+    if (kForm1Timers[i].name == name) return kForm1Timers[i];
+  }
+  throw "Form1 has no timer of this name";
 }
 
 }  // namespace parlivo
