@@ -4,8 +4,9 @@
 # layer it is listed in, whatever its name.
 #
 # A layer may use the layers listed above it and never one below:
-#   state   the chat state record, the control models, bounded and wrapped
-#           text, and the interfaces to the machine (platform/host.h)
+#   state   the chat state record, the control models, the main window's
+#           layout table, bounded and wrapped text, and the interfaces to
+#           the machine (platform/host.h)
 #   logic   the chat itself: analysis, search, answer, memory, and the
 #           toolkit-free part of the shell (session, areas, transcript)
 #   posix   the drive and file layer over POSIX (beside logic: neither uses the other)
@@ -19,6 +20,7 @@ set(PARLIVO_STATE_SOURCES
   shell/bounded_text.h
   shell/chat_state.cpp shell/chat_state.h
   shell/controls.cpp shell/controls.h
+  shell/form1_layout.h
   shell/wrapped_text.cpp shell/wrapped_text.h)
 
 set(PARLIVO_LOGIC_SOURCES
@@ -52,6 +54,7 @@ set(PARLIVO_QT_SOURCES
   platform/fonts.h
   platform/qt_accelerators.cpp platform/qt_accelerators.h
   platform/qt_accessibility.cpp platform/qt_accessibility.h
+  platform/qt_control_binders.cpp platform/qt_control_binders.h
   platform/qt_dialogs.cpp platform/qt_dialogs.h
   platform/qt_event_pump.cpp platform/qt_event_pump.h
   platform/qt_fonts.cpp platform/qt_fonts.h
@@ -63,7 +66,9 @@ set(PARLIVO_QT_SOURCES
   platform/qt_slider_keys.cpp platform/qt_slider_keys.h
   shell/help_window.cpp shell/help_window.h
   shell/main_window.cpp shell/main_window.h
-  shell/main_window_banner.cpp shell/main_window_banner.h)
+  shell/main_window_banner.cpp shell/main_window_banner.h
+  shell/main_window_connects.cpp
+  shell/main_window_controls.cpp)
 
 # The program's start: it makes the machine's parts and the windows.
 set(PARLIVO_MAIN_SOURCES shell/main.cpp)

@@ -25,7 +25,8 @@ inline constexpr std::size_t kIndexEntrySize = 63;
 inline constexpr std::size_t kIndexBytes = kIndexEntries * kIndexEntrySize;
 static_assert(kIndexBytes == 63000);
 
-// The controls of Form1 that hold state of the chat, with their start-up values.
+// The controls of Form1 that hold state of the chat, starting as the layout
+// (shell/form1_layout.h) gives them.
 struct MainForm {
   MainForm();
 

@@ -99,10 +99,20 @@ class LabelModel : public ColoredModel {
     fontColor_ = color;
     Changed();
   }
+  // The top left corner in the parent, in pixels.
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  void MoveTo(int left, int top) {
+    if (left_ == left && top_ == top) return;
+    left_ = left;
+    top_ = top;
+    Changed();
+  }
 
  private:
   std::string caption_;
   Rgb fontColor_ = colors::kBlack;
+  int left_ = 0, top_ = 0;
 };
 
 class FrameModel : public ColoredModel {};

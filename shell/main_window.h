@@ -2,6 +2,11 @@
 // model in the chat state. Handlers are thin: they read the widget into the
 // model, call the program's handler over the chat state, and the bindings
 // write the result back.
+//
+// Its files, one step each: shell/main_window.cpp makes the window and answers
+// its events; shell/main_window_controls.cpp makes the widgets from the layout
+// (shell/form1_layout.h); shell/main_window_connects.cpp binds them to their
+// models and connects them to the handlers.
 #pragma once
 
 #include <QWidget>
@@ -41,8 +46,15 @@ class TForm1 : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The widgets, their timers, tab order and accelerators, as the layout gives them.
   void CreateControls();
+  void CreateTimers();
+  // Each widget follows its model.
   void BindModels();
+  // What the user does to a widget reaches its model...
+  void ConnectUserInput();
+  // ...and then the control's handler, which reads the model.
+  void ConnectHandlers();
   void FormActivate();
   void Button3Click();
   void Button9Click();
@@ -57,8 +69,8 @@ class TForm1 : public QWidget {
   bool closeAfterChat_ = false;
   bool shownOnce_ = false;
 
-  QLabel *Label1, *Label3, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11, *Label12, *Label13,
-      *Label14, *Label15, *Label16, *Label17, *Image1;
+  QLabel *Label1, *Label3, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label11, *Label12,
+      *Label13, *Label14, *Label15, *Label16, *Label17, *Image1;
   QPushButton *Button1, *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8, *Button9;
   QCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4;
   QFrame *GroupBox1, *GroupBox3;

@@ -119,6 +119,7 @@ void RunSearchRounds(ChatState& state) {
 
 void FormCreate(ChatState& state) {
   AssertHostComplete(state.host);
+  state.Form1.Label7.MoveTo(40, 440);
   state.Form1.Label7.SetFontColor(colors::kAqua);
 
   state.ProgramDir = state.host.programFiles->CurrentDirectory();

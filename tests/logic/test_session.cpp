@@ -90,6 +90,8 @@ TEST(FormCreateTest, TakesTheProgramFolderWithOneSeparatorAndLoadsTheIndex) {
     EXPECT_FALSE(chat.state.MonologueMode);
     EXPECT_FALSE(chat.state.AreasOnly);
     EXPECT_EQ(chat.state.Form1.Label7.FontColor(), colors::kAqua);
+    EXPECT_EQ(chat.state.Form1.Label7.Left(), 40);  // beneath the answer frame, from 24,56
+    EXPECT_EQ(chat.state.Form1.Label7.Top(), 440);
 
     MemorizeAnswer(chat.state, "dog", "C:\\B.TXT");
     FormClose(chat.state);
