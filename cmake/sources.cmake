@@ -29,14 +29,17 @@ set(PARLIVO_LOGIC_SOURCES
   analysis/text_helpers.cpp analysis/text_helpers.h
   analysis/transmit.cpp analysis/transmit.h
   answer/composer.cpp answer/composer.h
+  memory/jettison.cpp memory/jettison.h
   memory/keyword_index.cpp memory/keyword_index.h
   search/file_scanner.cpp search/file_scanner.h
+  search/picture_timer.cpp search/picture_timer.h
   search/pictures.cpp search/pictures.h
   search/term_search.cpp search/term_search.h
   search/text_loader.cpp search/text_loader.h
   search/walker.cpp search/walker.h
   shell/accelerators.cpp shell/accelerators.h
   shell/areas.cpp shell/areas.h
+  shell/print_last_chat.cpp shell/print_last_chat.h
   shell/round_pause.cpp shell/round_pause.h
   shell/session.cpp shell/session.h
   shell/slider_keys.cpp shell/slider_keys.h

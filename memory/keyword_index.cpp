@@ -162,12 +162,6 @@ void ClearUsedFlags(ChatState& state) {
   for (std::size_t k = 1; k <= state.IndexCount; ++k) Record(state, k)[kUsedOffset] = 0;
 }
 
-void Button8Click(ChatState& state) {
-  if (state.host.dialogs->ConfirmYesCancel("Remove keyword index?", 100, 310)) {
-    state.IndexCount = 0;
-  }
-}
-
 void LoadIndex(ChatState& state) {
   state.IndexCount = 0;
   std::vector<std::uint8_t> bytes;

@@ -32,7 +32,6 @@ std::uint16_t FindKeyword(const ChatState& state, std::string_view key);
 void MemorizeAnswer(ChatState& state, std::string_view keyword, std::string_view path);
 void RecallAnswer(ChatState& state);
 void ClearUsedFlags(ChatState& state);
-void Button8Click(ChatState& state);  // Jettison memorized
 void LoadIndex(ChatState& state);
 void SaveIndex(ChatState& state);
 

@@ -20,9 +20,4 @@ void ShowPicture(ChatState& state, const Text255& path) {
   form.imagetimer.SetEnabled(true);
 }
 
-void imagetimerTimer(ChatState& state) {
-  state.Form1.imagetimer.SetEnabled(false);
-  state.Form1.Image1.SetVisible(false);
-}
-
 }  // namespace parlivo

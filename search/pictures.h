@@ -6,7 +6,5 @@
 namespace parlivo {
 
 void ShowPicture(ChatState& state, const Text255& path);
-// imagetimer: the three seconds are over, the picture goes.
-void imagetimerTimer(ChatState& state);
 
 }  // namespace parlivo

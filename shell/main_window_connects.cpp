@@ -18,13 +18,16 @@
 #include <utility>
 
 #include "analysis/transmit.h"
+#include "memory/jettison.h"
 #include "memory/keyword_index.h"
 #include "platform/qt_accessibility.h"
 #include "platform/qt_control_binders.h"
+#include "search/picture_timer.h"
 #include "search/pictures.h"
 #include "shell/areas.h"
 #include "shell/form1_layout.h"
 #include "shell/main_window.h"
+#include "shell/print_last_chat.h"
 #include "shell/session.h"
 #include "shell/transcript.h"
 
@@ -126,11 +129,11 @@ void TForm1::ConnectHandlers() {
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   // "Transmit": analysis/transmit.cpp
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(state_); });
-  // "Print last chat": shell/transcript.cpp
+  // "Print last chat": shell/print_last_chat.cpp
   connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(state_); });
   // "Backtrack": shell/session.cpp
   connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(state_); });
-  // "Jettison memorized": memory/keyword_index.cpp
+  // "Jettison memorized": memory/jettison.cpp
   connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(state_); });
   // "Help": shell/main_window.cpp
   connect(Button9, &QPushButton::clicked, this, [this] { Button9Click(); });
@@ -139,7 +142,7 @@ void TForm1::ConnectHandlers() {
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(state_); });
   // The idle count: shell/session.cpp
   connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(state_); });
-  // The picture's three seconds: search/pictures.cpp
+  // The picture's three seconds: search/picture_timer.cpp
   connect(imagetimer, &QTimer::timeout, this, [this] { imagetimerTimer(state_); });
 }
 

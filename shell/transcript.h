@@ -1,4 +1,4 @@
-// The transcript of the chat in Memo2, and its printing.
+// The transcript of the chat in Memo2.
 #pragma once
 
 #include "shell/chat_state.h"
@@ -9,6 +9,5 @@ inline constexpr long kTranscriptLineLimit = 200;
 
 // Adds the two lines when Memo2 holds fewer than 200 laid-out lines.
 void AddTranscriptPair(ChatState& state, std::string_view first, std::string_view second);
-void Button5Click(ChatState& state);  // Print last chat
 
 }  // namespace parlivo

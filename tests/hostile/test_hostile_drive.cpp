@@ -23,6 +23,7 @@
 #include "hostile/tree_snapshot.h"
 #include "platform/posix_drive_files.h"
 #include "platform/qt_picture_loader.h"
+#include "search/picture_timer.h"
 #include "search/pictures.h"
 #include "search/text_loader.h"
 #include "shell/areas.h"

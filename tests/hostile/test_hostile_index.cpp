@@ -19,6 +19,7 @@
 
 #include "analysis/query_engine.h"
 #include "hostile/hostile_round.h"
+#include "memory/jettison.h"
 #include "memory/keyword_index.h"
 #include "platform/posix_drive_files.h"
 #include "platform/qt_program_files.h"

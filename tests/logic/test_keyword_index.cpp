@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "memory/jettison.h"
 #include "memory/keyword_index.h"
 #include "support/fakes.h"
 #include "support/memory_drive.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "search/picture_timer.h"
 #include "search/pictures.h"
 #include "support/fakes.h"
 

@@ -8,6 +8,7 @@
 #include "analysis/query_engine.h"
 #include "logic/fixture_drive.h"
 #include "memory/keyword_index.h"
+#include "shell/print_last_chat.h"
 #include "shell/session.h"
 #include "shell/transcript.h"
 #include "support/fakes.h"

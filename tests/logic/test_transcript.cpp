@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/print_last_chat.h"
 #include "shell/transcript.h"
 #include "support/fakes.h"
 

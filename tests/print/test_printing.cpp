@@ -12,6 +12,7 @@
 
 #include "platform/qt_fonts.h"
 #include "platform/qt_printer_output.h"
+#include "shell/print_last_chat.h"
 #include "shell/transcript.h"
 #include "support/cups_printer.h"
 #include "support/fakes.h"
