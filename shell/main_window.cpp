@@ -57,11 +57,9 @@ void TForm1::showEvent(QShowEvent* event) {
   // The chooser reports its first drive once when the window is first shown.
   const QSignalBlocker block(DriveComboBox1);
   DriveComboBox1->clear();
-  if (state_.host.drives) {
-    for (const auto& drive : state_.host.drives->Drives()) {
-      DriveComboBox1->addItem(QStringLiteral("%1: [%2]").arg(QChar(drive.letter)).arg(NameText(drive.label)),
-                              static_cast<int>(drive.letter));
-    }
+  for (const auto& drive : state_.host.drives->Drives()) {
+    DriveComboBox1->addItem(QStringLiteral("%1: [%2]").arg(QChar(drive.letter)).arg(NameText(drive.label)),
+                            static_cast<int>(drive.letter));
   }
   if (DriveComboBox1->count() > 0) {
     DriveComboBox1->setCurrentIndex(0);
