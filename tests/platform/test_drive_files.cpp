@@ -89,7 +89,8 @@ TEST_F(FixtureDrive, RootListsFilesAndFoldersInByteOrderWithoutDotEntries) {
   EXPECT_EQ(AttributesOf("c:\\*.*", "Letters"), kAttrDirectory);
   EXPECT_EQ(AttributesOf("c:\\*.*", "linked"), kAttrDirectory);
   EXPECT_EQ(AttributesOf("c:\\*.*", "alpha.txt"), kAttrArchive);
-  EXPECT_EQ(AttributesOf("c:\\*.*", "readonly.txt"), kAttrReadOnly | kAttrArchive);
+  // Files are opened for reading only, so nothing asks whether they could be written.
+  EXPECT_EQ(AttributesOf("c:\\*.*", "readonly.txt"), kAttrArchive);
 }
 
 TEST_F(FixtureDrive, MaskListsHiddenAndDirectoryEntriesOnlyWhenAsked) {
@@ -105,10 +106,12 @@ TEST_F(FixtureDrive, MaskListsHiddenAndDirectoryEntriesOnlyWhenAsked) {
   for (const auto& c : cases) EXPECT_EQ(List("c:\\*.*", c.mask), c.names) << int(c.mask);
 }
 
+// Old.TXT and old.txt differ only in case: the lower-case one keeps its name,
+// the other is listed under its alias.
 TEST_F(FixtureDrive, SubfolderListingBeginsWithDotEntriesWhenFoldersAreAsked) {
-  EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "Old.TXT", "Sub", "old.txt"}));
-  EXPECT_EQ(List("c:\\letters\\*.*", 0xED), (Names{"Old.TXT", "old.txt"}));
-  EXPECT_EQ(List("c:\\LINKED\\*.*", 0xED), (Names{"Old.TXT", "old.txt"}));
+  EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "old~2.txt", "Sub", "old.txt"}));
+  EXPECT_EQ(List("c:\\letters\\*.*", 0xED), (Names{"old~2.txt", "old.txt"}));
+  EXPECT_EQ(List("c:\\LINKED\\*.*", 0xED), (Names{"old~2.txt", "old.txt"}));
 }
 
 TEST_F(FixtureDrive, PatternsAndFailures) {
@@ -133,6 +136,7 @@ TEST_F(FixtureDrive, ResolvesNamesCaseBlindExactFirstAndStaysOnTheDrive) {
   EXPECT_EQ(drive_->HostPath("c:\\letters\\old.txt"), Host("Letters/old.txt"));  // exact before case-blind
   EXPECT_EQ(drive_->HostPath("c:\\LETTERS\\OLD.TXT"), Host("Letters/Old.TXT"));
   EXPECT_EQ(drive_->HostPath("c:\\letters\\OLD.txt"), Host("Letters/Old.TXT"));  // first in listing order
+  EXPECT_EQ(drive_->HostPath("c:\\letters\\OLD~2.TXT"), Host("Letters/Old.TXT"));  // its alias
   EXPECT_EQ(drive_->HostPath("c:\\letters\\sub\\"), Host("Letters/Sub"));
   EXPECT_EQ(drive_->HostPath("c:\\..\\..\\zeta.txt"), Host("Zeta.txt"));  // ".." stops at the root
   EXPECT_EQ(drive_->HostPath("c:\\letters/../../etc"), std::nullopt);
@@ -156,7 +160,7 @@ TEST_F(FixtureDrive, AFolderChangedBetweenTwoListingsIsListedAfresh) {
     Names seen;
   } changes[] = {
       {"a file added", [](const fs::path& l) { WriteText(l / "New.txt", "new"); },
-       {".", "..", "New.txt", "Old.TXT", "Sub", "old.txt"}},
+       {".", "..", "New.txt", "old~2.txt", "Sub", "old.txt"}},
       {"a file removed", [](const fs::path& l) { fs::remove(l / "old.txt"); }, {".", "..", "Old.TXT", "Sub"}},
       {"a file renamed", [](const fs::path& l) { fs::rename(l / "old.txt", l / "older.txt"); },
        {".", "..", "Old.TXT", "Sub", "older.txt"}},
@@ -178,7 +182,7 @@ TEST_F(FixtureDrive, AFolderChangedBetweenTwoListingsIsListedAfresh) {
     // Past the file system's clock tick, so that the folder's times predate the listing.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     drive_ = std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
-    EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "Old.TXT", "Sub", "old.txt"})) << c.change;
+    EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "old~2.txt", "Sub", "old.txt"})) << c.change;
     c.make(letters);
     EXPECT_EQ(List("c:\\letters\\*.*", 63), c.seen) << c.change;
   }

@@ -1,0 +1,125 @@
+#include "platform/posix_case_blind_names.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace parlivo {
+namespace {
+
+char Folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = Folded(c);
+  return folded;
+}
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Folded(x) == Folded(y); });
+}
+
+std::uint64_t FoldedHash(std::string_view name) {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(Folded(c))) * 1099511628211ull;
+  return hash;
+}
+
+// The alias of number n: the folded name with "~n" before its extension, so
+// that a text file stays a text file (notes~2, cat~2.txt, .profile~2).
+std::string AliasOf(std::string_view name, int n) {
+  const std::string folded = FoldedName(name);
+  std::size_t dot = folded.rfind('.');
+  if (dot == 0 || dot == std::string::npos) dot = folded.size();
+  return folded.substr(0, dot) + "~" + std::to_string(n) + folded.substr(dot);
+}
+
+}  // namespace
+
+CaseBlindNames::CaseBlindNames(std::vector<std::string> names) : names_(std::move(names)) {
+  std::size_t capacity = 4;
+  while (capacity < names_.size() * 2) capacity *= 2;
+  slots_.assign(capacity, 0);
+  bool twins = false;
+  for (std::uint32_t i = 0; i < names_.size(); ++i) {
+    std::size_t slot = FoldedHash(names_[i]) & (capacity - 1);
+    for (; slots_[slot] != 0; slot = (slot + 1) & (capacity - 1))
+      if (EqualFolded(names_[slots_[slot] - 1], names_[i])) break;
+    if (slots_[slot] == 0)
+      slots_[slot] = i + 1;
+    else
+      twins = true;  // a later name of a folded form already seen
+  }
+  if (twins) NameTwins();
+}
+
+std::optional<std::size_t> CaseBlindNames::FindExact(std::string_view name) const {
+  const auto at = std::lower_bound(names_.begin(), names_.end(), name,
+                                   [](const std::string& entry, std::string_view n) { return entry < n; });
+  if (at == names_.end() || *at != name) return std::nullopt;
+  return static_cast<std::size_t>(at - names_.begin());
+}
+
+std::optional<std::size_t> CaseBlindNames::FindFolded(std::string_view name) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = FoldedHash(name) & mask; slots_[slot] != 0; slot = (slot + 1) & mask)
+    if (EqualFolded(names_[slots_[slot] - 1], name)) return slots_[slot] - 1;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> CaseBlindNames::Find(std::string_view name) const {
+  if (const auto exact = FindExact(name)) return exact;
+  if (const auto folded = FindFolded(name)) return folded;
+  if (aliases_.empty()) return std::nullopt;
+  const std::string key = FoldedName(name);
+  const auto at = std::lower_bound(aliases_.begin(), aliases_.end(), key,
+                                   [](const auto& alias, const std::string& k) { return alias.first < k; });
+  if (at == aliases_.end() || at->first != key) return std::nullopt;
+  return at->second;
+}
+
+std::string_view CaseBlindNames::ShownName(std::size_t i) const {
+  if (aliasOf_.empty() || aliasOf_[i] < 0) return names_[i];
+  return aliases_[static_cast<std::size_t>(aliasOf_[i])].first;
+}
+
+// A lower-cased name reaches the twin of that exact name, else the first twin
+// in listing order; the others are numbered from 2 in listing order, passing
+// over every number whose alias is some name of the folder in any case.
+void CaseBlindNames::NameTwins() {
+  std::vector<std::vector<std::uint32_t>> groups;
+  std::vector<std::int32_t> groupOf(names_.size(), -1);
+  for (std::uint32_t i = 0; i < names_.size(); ++i) {
+    const std::size_t first = *FindFolded(names_[i]);
+    if (first == i) continue;
+    if (groupOf[first] < 0) {
+      groupOf[first] = static_cast<std::int32_t>(groups.size());
+      groups.push_back({static_cast<std::uint32_t>(first)});
+    }
+    groups[static_cast<std::size_t>(groupOf[first])].push_back(i);
+  }
+  std::vector<std::pair<std::string, std::uint32_t>> aliases;
+  std::unordered_set<std::string> taken;
+  for (const std::vector<std::uint32_t>& group : groups) {
+    const std::string folded = FoldedName(names_[group.front()]);
+    const auto keeper =
+        std::find_if(group.begin(), group.end(), [&](std::uint32_t i) { return names_[i] == folded; });
+    const std::uint32_t kept = keeper != group.end() ? *keeper : group.front();
+    int n = 2;
+    for (const std::uint32_t i : group) {
+      if (i == kept) continue;
+      std::string alias;
+      do alias = AliasOf(names_[i], n++);
+      while (FindFolded(alias) || taken.count(alias) > 0);
+      taken.insert(alias);
+      aliases.emplace_back(std::move(alias), i);
+    }
+  }
+  std::sort(aliases.begin(), aliases.end());
+  aliasOf_.assign(names_.size(), -1);
+  for (std::size_t a = 0; a < aliases.size(); ++a) aliasOf_[aliases[a].second] = static_cast<std::int32_t>(a);
+  aliases_ = std::move(aliases);
+}
+
+}  // namespace parlivo

@@ -1,0 +1,112 @@
+#include "platform/posix_folder_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/host.h"
+
+namespace parlivo {
+namespace {
+
+bool Earlier(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+struct Found {
+  std::string name;
+  std::uint8_t attributes;
+};
+
+// The attributes of a directory entry, or nothing when the drive does not
+// show it. The entry's own type serves for plain files; folders, links and
+// entries of unknown type are looked at, since a folder may have another file
+// system mounted on it and a link may lead anywhere.
+bool EntryAttributes(int folderFd, const dirent& entry, dev_t device, std::uint8_t& attributes) {
+  attributes = entry.d_name[0] == '.' ? kAttrHidden : 0;
+  unsigned char type = entry.d_type;
+  if (type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN) {
+    struct stat info {};
+    if (fstatat(folderFd, entry.d_name, &info, 0) != 0) return false;  // broken link, link loop, gone
+    if (info.st_dev != device) return false;  // a chat never leaves the file system of its drive
+    type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+  }
+  if (type == DT_DIR) {
+    attributes |= kAttrDirectory;
+    return true;
+  }
+  if (type == DT_REG) {
+    attributes |= kAttrArchive;
+    return true;
+  }
+  return false;  // pipes, sockets and devices are not the drive's files
+}
+
+}  // namespace
+
+bool IsDriveName(std::string_view name) {
+  if (name.empty()) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 32 || byte == 127 || c == '\\' || c == '/';
+  });
+}
+
+bool FolderListing::IsFolder(std::size_t i) const { return attributes[i] & kAttrDirectory; }
+
+std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device) {
+  // File times come from this clock: a change made from now on has a time from now on.
+  timespec start{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &start);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // Looking up "." needs leave to pass through the folder, as every look at
+  // an entry does: a folder that may be read but not passed through shows no entries.
+  struct stat self {};
+  const bool passable = fstatat(fd, ".", &self, 0) == 0;
+  if ((!passable && fstat(fd, &self) != 0) || self.st_dev != device) {
+    close(fd);
+    return nullptr;
+  }
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return nullptr;
+  }
+  std::vector<Found> found;
+  while (const dirent* entry = passable ? readdir(dir) : nullptr) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !IsDriveName(name)) continue;
+    std::uint8_t attributes = 0;
+    if (EntryAttributes(fd, *entry, device, attributes)) found.push_back({std::string(name), attributes});
+  }
+  closedir(dir);
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.name < b.name; });
+
+  auto listing = std::make_unique<FolderListing>();
+  listing->identity = {self.st_dev, self.st_ino, self.st_mtim, self.st_ctim,
+                       Earlier(self.st_mtim, start) && Earlier(self.st_ctim, start)};
+  std::vector<std::string> names;
+  names.reserve(found.size());
+  listing->attributes.reserve(found.size());
+  for (Found& f : found) {
+    names.push_back(std::move(f.name));
+    listing->attributes.push_back(f.attributes);
+  }
+  listing->names = CaseBlindNames(std::move(names));
+  return listing;
+}
+
+bool StillAsListed(const std::string& folder, const FolderIdentity& listed) {
+  struct stat info {};
+  return listed.timesPredateListing && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_dev == listed.device && info.st_ino == listed.inode &&
+         SameTime(info.st_mtim, listed.modified) && SameTime(info.st_ctim, listed.changed);
+}
+
+}  // namespace parlivo

@@ -1,0 +1,95 @@
+#include "platform/posix_path_resolution.h"
+
+#include <sys/stat.h>
+
+#include "platform/host.h"
+
+namespace parlivo {
+namespace {
+
+void AppendHostName(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+}
+
+// Takes the entry of `name` in the folder at `folder`, at `depth`, onto the path.
+bool ResolveName(ListingTrail& trail, std::size_t depth, std::string& folder, dev_t device,
+                 std::string_view name, bool& isFolder) {
+  const auto take = [&](const FolderListing& listing) {
+    const auto found = listing.names.Find(name);
+    if (!found) return false;
+    isFolder = listing.IsFolder(*found);
+    AppendHostName(folder, listing.names.HostName(*found));
+    return true;
+  };
+  if (const FolderListing* kept = trail.Kept(depth, folder)) {
+    if (take(*kept)) return true;
+  } else {
+    // The exact name costs one status call; only a miss needs the listing.
+    const std::size_t end = folder.size();
+    AppendHostName(folder, name);
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) &&
+        info.st_dev == device) {
+      isFolder = S_ISDIR(info.st_mode);
+      return true;
+    }
+    folder.resize(end);
+  }
+  const FolderListing* listed = trail.ListAfresh(depth, folder, device);
+  return listed && take(*listed);
+}
+
+}  // namespace
+
+DrivePathNames::DrivePathNames(std::string_view drivePath) {
+  std::string_view rest = drivePath.size() >= 2 ? drivePath.substr(2) : std::string_view();
+  while (!rest.empty()) {
+    const std::size_t cut = std::min(rest.find('\\'), rest.size());
+    const std::string_view name = rest.substr(0, cut);
+    rest.remove_prefix(std::min(cut + 1, rest.size()));
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (count_ > 0) --count_;
+      continue;
+    }
+    if (count_ == names_.size()) {
+      valid_ = false;
+      return;
+    }
+    names_[count_++] = name;
+  }
+}
+
+int ResolveDrivePath(ListingTrail& trail, const std::string& rootFolder, dev_t device,
+                     const DrivePathNames& names, ResolvedPath& resolved) {
+  if (!names.Valid()) return kIoPathNotFound;
+  std::string folder = rootFolder;
+  bool isFolder = true;
+  for (std::size_t i = 0; i < names.Count(); ++i) {
+    const bool last = i + 1 == names.Count();
+    if (!IsDriveName(names[i]) || !ResolveName(trail, i, folder, device, names[i], isFolder))
+      return last ? kIoNotFound : kIoPathNotFound;
+    if (!last && !isFolder) return kIoPathNotFound;
+  }
+  resolved.hostPath = std::move(folder);
+  resolved.isFolder = isFolder;
+  return kIoOk;
+}
+
+bool KeptListingsShowNoFolder(const ListingTrail& trail, const std::string& rootFolder,
+                              const DrivePathNames& names) {
+  if (!names.Valid()) return false;
+  std::string folder = rootFolder;
+  for (std::size_t i = 0; i < names.Count(); ++i) {
+    const FolderListing* kept = trail.Kept(i, folder);
+    if (!kept || !IsDriveName(names[i])) return false;
+    const auto found = kept->names.Find(names[i]);
+    if (!found) return false;
+    if (!kept->IsFolder(*found)) return true;
+    AppendHostName(folder, kept->names.HostName(*found));
+  }
+  return false;
+}
+
+}  // namespace parlivo
