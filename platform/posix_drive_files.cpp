@@ -91,7 +91,9 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   ResolvedPath folder;
   dev_t device = 0;
   if (Resolve(folderPath, names, check, folder, device) != kIoOk || !folder.isFolder) return kIoPathNotFound;
-  const FolderListing* listed = trail_.ListAgain(names.Count(), folder.hostPath, device);
+  const FolderListing* listed =
+      trail_.ListAgain(names.Count(), folder.hostPath, device,
+                       names.Count() > 0 ? names[names.Count() - 1] : std::string_view());
   if (!listed) return kIoPathNotFound;
 
   if (names.Count() > 0 && (mask & kAttrDirectory)) {

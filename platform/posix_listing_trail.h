@@ -20,19 +20,31 @@ namespace parlivo {
 
 class ListingTrail {
  public:
-  // The listing of `hostFolder` kept at `depth` (0 for the root), or null.
-  const FolderListing* Kept(std::size_t depth, std::string_view hostFolder) const;
-  // Lists the folder afresh and keeps it at `depth`, in place of the deeper
-  // listings; null when it cannot be listed.
-  const FolderListing* ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device);
-  // The kept listing while the folder stands as it was listed, else a fresh one.
-  const FolderListing* ListAgain(std::size_t depth, const std::string& hostFolder, dev_t device);
-
- private:
   struct Level {
-    std::string folder;
+    std::string folder;  // host path
+    // The drive name by which the level above led here, when this level was
+    // listed as the folder that the level above's entry of that name is.
+    std::string reachedBy;
+    bool chained = false;
     std::unique_ptr<FolderListing> listing;
   };
+
+  // The level kept at `depth` (0 for the root) when it lists `hostFolder`, or null.
+  const Level* Kept(std::size_t depth, std::string_view hostFolder) const;
+  // The level at `depth` when the kept level above led to it by `name`, or
+  // null. Following such levels from the root gives the folder that looking
+  // each name up in the level above would give.
+  const Level* Next(std::size_t depth, std::string_view name) const;
+  // Lists the folder afresh and keeps it at `depth`, in place of the deeper
+  // listings; null when it cannot be listed. `reachedBy` is the drive name
+  // that led from the level above to it, if that level is the folder's parent.
+  const FolderListing* ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device,
+                                  std::string_view reachedBy);
+  // The kept listing while the folder stands as it was listed, else a fresh one.
+  const FolderListing* ListAgain(std::size_t depth, const std::string& hostFolder, dev_t device,
+                                 std::string_view reachedBy);
+
+ private:
   std::vector<Level> levels_;
 };
 

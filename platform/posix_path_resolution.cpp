@@ -14,7 +14,7 @@ void AppendHostName(std::string& path, std::string_view name) {
 
 // Takes the entry of `name` in the folder at `folder`, at `depth`, onto the path.
 bool ResolveName(ListingTrail& trail, std::size_t depth, std::string& folder, dev_t device,
-                 std::string_view name, bool& isFolder) {
+                 std::string_view name, std::string_view reachedBy, bool& isFolder) {
   const auto take = [&](const FolderListing& listing) {
     const auto found = listing.names.Find(name);
     if (!found) return false;
@@ -22,8 +22,8 @@ bool ResolveName(ListingTrail& trail, std::size_t depth, std::string& folder, de
     AppendHostName(folder, listing.names.HostName(*found));
     return true;
   };
-  if (const FolderListing* kept = trail.Kept(depth, folder)) {
-    if (take(*kept)) return true;
+  if (const ListingTrail::Level* kept = trail.Kept(depth, folder)) {
+    if (take(*kept->listing)) return true;
   } else {
     // The exact name costs one status call; only a miss needs the listing.
     const std::size_t end = folder.size();
@@ -36,8 +36,24 @@ bool ResolveName(ListingTrail& trail, std::size_t depth, std::string& folder, de
     }
     folder.resize(end);
   }
-  const FolderListing* listed = trail.ListAfresh(depth, folder, device);
+  const FolderListing* listed = trail.ListAfresh(depth, folder, device, reachedBy);
   return listed && take(*listed);
+}
+
+// How many of the names lead along the trail's chained levels from the root,
+// and the level they lead to; null when the trail does not begin at the root.
+const ListingTrail::Level* FollowTrail(const ListingTrail& trail, const std::string& rootFolder,
+                                       const DrivePathNames& names, std::size_t limit,
+                                       std::size_t& followed) {
+  followed = 0;
+  const ListingTrail::Level* level = trail.Kept(0, rootFolder);
+  while (level && followed < limit) {
+    const ListingTrail::Level* next = trail.Next(followed + 1, names[followed]);
+    if (!next) break;
+    level = next;
+    ++followed;
+  }
+  return level;
 }
 
 }  // namespace
@@ -64,11 +80,14 @@ DrivePathNames::DrivePathNames(std::string_view drivePath) {
 int ResolveDrivePath(ListingTrail& trail, const std::string& rootFolder, dev_t device,
                      const DrivePathNames& names, ResolvedPath& resolved) {
   if (!names.Valid()) return kIoPathNotFound;
-  std::string folder = rootFolder;
+  std::size_t i = 0;
+  const ListingTrail::Level* level = FollowTrail(trail, rootFolder, names, names.Count(), i);
+  std::string folder = level ? level->folder : rootFolder;
   bool isFolder = true;
-  for (std::size_t i = 0; i < names.Count(); ++i) {
+  for (; i < names.Count(); ++i) {
     const bool last = i + 1 == names.Count();
-    if (!IsDriveName(names[i]) || !ResolveName(trail, i, folder, device, names[i], isFolder))
+    const std::string_view reachedBy = i > 0 ? names[i - 1] : std::string_view();
+    if (!IsDriveName(names[i]) || !ResolveName(trail, i, folder, device, names[i], reachedBy, isFolder))
       return last ? kIoNotFound : kIoPathNotFound;
     if (!last && !isFolder) return kIoPathNotFound;
   }
@@ -79,15 +98,21 @@ int ResolveDrivePath(ListingTrail& trail, const std::string& rootFolder, dev_t d
 
 bool KeptListingsShowNoFolder(const ListingTrail& trail, const std::string& rootFolder,
                               const DrivePathNames& names) {
-  if (!names.Valid()) return false;
-  std::string folder = rootFolder;
-  for (std::size_t i = 0; i < names.Count(); ++i) {
-    const FolderListing* kept = trail.Kept(i, folder);
-    if (!kept || !IsDriveName(names[i])) return false;
-    const auto found = kept->names.Find(names[i]);
+  if (!names.Valid() || names.Count() == 0) return false;
+  std::size_t i = 0;
+  const ListingTrail::Level* level = FollowTrail(trail, rootFolder, names, names.Count(), i);
+  if (!level) return false;
+  std::string folder;
+  for (; i < names.Count(); ++i) {
+    if (!IsDriveName(names[i])) return false;
+    const auto found = level->listing->names.Find(names[i]);
     if (!found) return false;
-    if (!kept->IsFolder(*found)) return true;
-    AppendHostName(folder, kept->names.HostName(*found));
+    if (!level->listing->IsFolder(*found)) return true;
+    if (i + 1 == names.Count()) return false;
+    if (folder.empty()) folder = level->folder;
+    AppendHostName(folder, level->listing->names.HostName(*found));
+    level = trail.Kept(i + 1, folder);
+    if (!level) return false;
   }
   return false;
 }
