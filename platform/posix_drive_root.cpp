@@ -1,10 +1,22 @@
 #include "platform/posix_drive_root.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 
 namespace parlivo {
+namespace {
+
+// The coarse monotonic clock is read from memory without a system call; its
+// steps of a few milliseconds are fine enough for the moment a look serves.
+std::chrono::nanoseconds Now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+}  // namespace
 
 DriveRoots::DriveRoots(std::vector<DriveRoot> roots) : roots_(std::move(roots)), seen_(roots_.size()) {}
 
@@ -17,7 +29,7 @@ const DriveRoot* DriveRoots::Find(char letter) const {
 
 bool DriveRoots::LookAt(const DriveRoot& root, Check check, dev_t& device) {
   Seen& seen = seen_[static_cast<std::size_t>(&root - roots_.data())];
-  const auto now = std::chrono::steady_clock::now();
+  const std::chrono::nanoseconds now = Now();
   if (check.recentWillDo && seen.folder && now - seen.at < kRootRecheck) {
     if (check.servedFromMemory) *check.servedFromMemory = true;
     device = seen.device;

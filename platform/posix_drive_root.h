@@ -35,7 +35,7 @@ class DriveRoots {
   struct Seen {
     bool folder = false;
     dev_t device = 0;
-    std::chrono::steady_clock::time_point at;
+    std::chrono::nanoseconds at{};
   };
   // How long a look at a root serves.
   static constexpr std::chrono::milliseconds kRootRecheck{20};

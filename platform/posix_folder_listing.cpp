@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,15 @@ bool Earlier(const timespec& a, const timespec& b) {
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
+// A record of getdents64.
+struct RawEntry {
+  std::uint64_t inode;
+  std::int64_t next;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
+
 struct Found {
   std::string name;
   std::uint8_t attributes;
@@ -27,12 +37,12 @@ struct Found {
 // show it. The entry's own type serves for plain files; folders, links and
 // entries of unknown type are looked at, since a folder may have another file
 // system mounted on it and a link may lead anywhere.
-bool EntryAttributes(int folderFd, const dirent& entry, dev_t device, std::uint8_t& attributes) {
-  attributes = entry.d_name[0] == '.' ? kAttrHidden : 0;
-  unsigned char type = entry.d_type;
+bool EntryAttributes(int folderFd, const char* name, unsigned char type, dev_t device,
+                     std::uint8_t& attributes) {
+  attributes = name[0] == '.' ? kAttrHidden : 0;
   if (type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN) {
     struct stat info {};
-    if (fstatat(folderFd, entry.d_name, &info, 0) != 0) return false;  // broken link, link loop, gone
+    if (fstatat(folderFd, name, &info, 0) != 0) return false;  // broken link, link loop, gone
     if (info.st_dev != device) return false;  // a chat never leaves the file system of its drive
     type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
   }
@@ -73,19 +83,21 @@ std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t d
     close(fd);
     return nullptr;
   }
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return nullptr;
-  }
   std::vector<Found> found;
-  while (const dirent* entry = passable ? readdir(dir) : nullptr) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || !IsDriveName(name)) continue;
-    std::uint8_t attributes = 0;
-    if (EntryAttributes(fd, *entry, device, attributes)) found.push_back({std::string(name), attributes});
+  // The entries straight from the system, as the directory stream would give them.
+  alignas(8) char block[32768];
+  for (long got; passable && (got = syscall(SYS_getdents64, fd, block, sizeof block)) > 0;) {
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const RawEntry*>(block + at);
+      at += entry->length;
+      const std::string_view name = entry->name;
+      if (name == "." || name == ".." || !IsDriveName(name)) continue;
+      std::uint8_t attributes = 0;
+      if (EntryAttributes(fd, entry->name, entry->type, device, attributes))
+        found.push_back({std::string(name), attributes});
+    }
   }
-  closedir(dir);
+  close(fd);
   std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.name < b.name; });
 
   auto listing = std::make_unique<FolderListing>();
