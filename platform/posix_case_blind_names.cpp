@@ -36,15 +36,29 @@ std::string AliasOf(std::string_view name, int n) {
 
 }  // namespace
 
-CaseBlindNames::CaseBlindNames(std::vector<std::string> names) : names_(std::move(names)) {
+CaseBlindNames::CaseBlindNames(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    places_.push_back({static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(name.size())});
+    text_ += name;
+  }
+  IndexFolded();
+}
+
+CaseBlindNames::CaseBlindNames(std::string text, std::vector<Place> places)
+    : text_(std::move(text)), places_(std::move(places)) {
+  IndexFolded();
+}
+
+void CaseBlindNames::IndexFolded() {
   std::size_t capacity = 4;
-  while (capacity < names_.size() * 2) capacity *= 2;
+  while (capacity < Size() * 2) capacity *= 2;
   slots_.assign(capacity, 0);
   bool twins = false;
-  for (std::uint32_t i = 0; i < names_.size(); ++i) {
-    std::size_t slot = FoldedHash(names_[i]) & (capacity - 1);
+  for (std::uint32_t i = 0; i < Size(); ++i) {
+    const std::string_view name = HostName(i);
+    std::size_t slot = FoldedHash(name) & (capacity - 1);
     for (; slots_[slot] != 0; slot = (slot + 1) & (capacity - 1))
-      if (EqualFolded(names_[slots_[slot] - 1], names_[i])) break;
+      if (EqualFolded(HostName(slots_[slot] - 1), name)) break;
     if (slots_[slot] == 0)
       slots_[slot] = i + 1;
     else
@@ -54,24 +68,32 @@ CaseBlindNames::CaseBlindNames(std::vector<std::string> names) : names_(std::mov
 }
 
 std::optional<std::size_t> CaseBlindNames::FindExact(std::string_view name) const {
-  const auto at = std::lower_bound(names_.begin(), names_.end(), name,
-                                   [](const std::string& entry, std::string_view n) { return entry < n; });
-  if (at == names_.end() || *at != name) return std::nullopt;
-  return static_cast<std::size_t>(at - names_.begin());
+  std::size_t low = 0, high = Size();  // the answer lies in [low, high)
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (HostName(middle) < name)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  if (low == Size() || HostName(low) != name) return std::nullopt;
+  return low;
 }
 
 std::optional<std::size_t> CaseBlindNames::FindFolded(std::string_view name) const {
   if (slots_.empty()) return std::nullopt;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = FoldedHash(name) & mask; slots_[slot] != 0; slot = (slot + 1) & mask)
-    if (EqualFolded(names_[slots_[slot] - 1], name)) return slots_[slot] - 1;
+    if (EqualFolded(HostName(slots_[slot] - 1), name)) return slots_[slot] - 1;
   return std::nullopt;
 }
 
 std::optional<std::size_t> CaseBlindNames::Find(std::string_view name) const {
+  // Without twins a name has at most one entry that equals it in any case,
+  // and the exact name, if there is one, is that entry.
+  if (aliases_.empty()) return FindFolded(name);
   if (const auto exact = FindExact(name)) return exact;
   if (const auto folded = FindFolded(name)) return folded;
-  if (aliases_.empty()) return std::nullopt;
   const std::string key = FoldedName(name);
   const auto at = std::lower_bound(aliases_.begin(), aliases_.end(), key,
                                    [](const auto& alias, const std::string& k) { return alias.first < k; });
@@ -80,7 +102,7 @@ std::optional<std::size_t> CaseBlindNames::Find(std::string_view name) const {
 }
 
 std::string_view CaseBlindNames::ShownName(std::size_t i) const {
-  if (aliasOf_.empty() || aliasOf_[i] < 0) return names_[i];
+  if (aliasOf_.empty() || aliasOf_[i] < 0) return HostName(i);
   return aliases_[static_cast<std::size_t>(aliasOf_[i])].first;
 }
 
@@ -89,9 +111,9 @@ std::string_view CaseBlindNames::ShownName(std::size_t i) const {
 // over every number whose alias is some name of the folder in any case.
 void CaseBlindNames::NameTwins() {
   std::vector<std::vector<std::uint32_t>> groups;
-  std::vector<std::int32_t> groupOf(names_.size(), -1);
-  for (std::uint32_t i = 0; i < names_.size(); ++i) {
-    const std::size_t first = *FindFolded(names_[i]);
+  std::vector<std::int32_t> groupOf(Size(), -1);
+  for (std::uint32_t i = 0; i < Size(); ++i) {
+    const std::size_t first = *FindFolded(HostName(i));
     if (first == i) continue;
     if (groupOf[first] < 0) {
       groupOf[first] = static_cast<std::int32_t>(groups.size());
@@ -102,22 +124,22 @@ void CaseBlindNames::NameTwins() {
   std::vector<std::pair<std::string, std::uint32_t>> aliases;
   std::unordered_set<std::string> taken;
   for (const std::vector<std::uint32_t>& group : groups) {
-    const std::string folded = FoldedName(names_[group.front()]);
+    const std::string folded = FoldedName(HostName(group.front()));
     const auto keeper =
-        std::find_if(group.begin(), group.end(), [&](std::uint32_t i) { return names_[i] == folded; });
+        std::find_if(group.begin(), group.end(), [&](std::uint32_t i) { return HostName(i) == folded; });
     const std::uint32_t kept = keeper != group.end() ? *keeper : group.front();
     int n = 2;
     for (const std::uint32_t i : group) {
       if (i == kept) continue;
       std::string alias;
-      do alias = AliasOf(names_[i], n++);
+      do alias = AliasOf(HostName(i), n++);
       while (FindFolded(alias) || taken.count(alias) > 0);
       taken.insert(alias);
       aliases.emplace_back(std::move(alias), i);
     }
   }
   std::sort(aliases.begin(), aliases.end());
-  aliasOf_.assign(names_.size(), -1);
+  aliasOf_.assign(Size(), -1);
   for (std::size_t a = 0; a < aliases.size(); ++a) aliasOf_[aliases[a].second] = static_cast<std::int32_t>(a);
   aliases_ = std::move(aliases);
 }

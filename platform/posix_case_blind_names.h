@@ -21,11 +21,18 @@ class CaseBlindNames {
  public:
   CaseBlindNames() = default;
   // `names` in listing order (byte order), each once.
-  explicit CaseBlindNames(std::vector<std::string> names);
+  explicit CaseBlindNames(const std::vector<std::string>& names);
+  // Where the name of entry i lies in `text`: places[i] is its start and length.
+  struct Place {
+    std::uint32_t start = 0, length = 0;
+  };
+  CaseBlindNames(std::string text, std::vector<Place> places);
 
-  std::size_t Size() const { return names_.size(); }
+  std::size_t Size() const { return places_.size(); }
   // The host name of entry `i`.
-  const std::string& HostName(std::size_t i) const { return names_[i]; }
+  std::string_view HostName(std::size_t i) const {
+    return std::string_view(text_).substr(places_[i].start, places_[i].length);
+  }
   // The name a listing shows for entry `i`: its alias, or its host name.
   std::string_view ShownName(std::size_t i) const;
   // The entry that a drive path's name reaches: exact, then case-blind, then an alias.
@@ -36,7 +43,10 @@ class CaseBlindNames {
   std::optional<std::size_t> FindFolded(std::string_view name) const;
   void NameTwins();
 
-  std::vector<std::string> names_;
+  void IndexFolded();
+
+  std::string text_;
+  std::vector<Place> places_;
   // Open addressing over the names by their folded form: entry + 1, 0 for an
   // empty slot; only the first name of each folded form in listing order.
   std::vector<std::uint32_t> slots_;

@@ -45,10 +45,12 @@ const DriveRoot* PosixDriveFiles::DriveOf(std::string_view drivePath, DriveRoots
 }
 
 int PosixDriveFiles::Resolve(std::string_view drivePath, const DrivePathNames& names, DriveRoots::Check check,
-                             ResolvedPath& resolved, dev_t& device) {
+                             ResolvedPath& resolved, dev_t& device, EventPump* pump) {
   const DriveRoot* root = DriveOf(drivePath, check, device);
   if (!root) return kIoPathNotFound;
-  return ResolveDrivePath(trail_, root->folder, device, names, resolved);
+  // A handler inside the pump may list or open too: the root's folder is copied.
+  const std::string rootFolder = root->folder;
+  return ResolveDrivePath(trail_, rootFolder, device, names, resolved, pump);
 }
 
 std::optional<std::string> PosixDriveFiles::HostPath(std::string_view drivePath) {
@@ -59,8 +61,11 @@ std::optional<std::string> PosixDriveFiles::HostPath(std::string_view drivePath)
   return resolved.hostPath;
 }
 
-int PosixDriveFiles::FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) {
+int PosixDriveFiles::FindFirst(std::string_view asked, std::uint8_t mask, SearchRec& rec) {
   rec = SearchRec{};
+  // Kept here: a handler that runs inside the pump may change the caller's text.
+  const std::string kept(asked);
+  const std::string_view pattern = kept;
   // The folder ends at the last backslash, so "c:\letters*.*" lists the root
   // for names that match letters*.*.
   const std::size_t cut = pattern.rfind('\\');
@@ -90,12 +95,14 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   rec = SearchRec{};
   ResolvedPath folder;
   dev_t device = 0;
-  if (Resolve(folderPath, names, check, folder, device) != kIoOk || !folder.isFolder) return kIoPathNotFound;
+  if (Resolve(folderPath, names, check, folder, device, pump_) != kIoOk || !folder.isFolder)
+    return kIoPathNotFound;
   const FolderListing* listed =
       trail_.ListAgain(names.Count(), folder.hostPath, device,
-                       names.Count() > 0 ? names[names.Count() - 1] : std::string_view());
+                       names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump_);
   if (!listed) return kIoPathNotFound;
 
+  rec.entries.reserve(listed->names.Size() + 2);
   if (names.Count() > 0 && (mask & kAttrDirectory)) {
     for (const char* dots : {".", ".."})
       if (MatchesDosWildcard(wildcard, dots)) rec.entries.push_back({dots, kAttrDirectory});

@@ -35,11 +35,16 @@ class PosixDriveFiles : public DriveFiles {
   // The host path of an existing file or folder of a drive, or nothing.
   std::optional<std::string> HostPath(std::string_view drivePath);
 
+  // The pump that a listing of a large folder lets run between its pieces.
+  // Only listings asked for by FindFirst do: an open is made for a caller
+  // whose path and texts a handler inside the pump could change.
+  void SetPump(EventPump* pump) { pump_ = pump; }
+
  private:
   // The drive of a path's letter, its root looked at as `check` allows.
   const DriveRoot* DriveOf(std::string_view drivePath, DriveRoots::Check check, dev_t& device);
   int Resolve(std::string_view drivePath, const DrivePathNames& names, DriveRoots::Check check,
-              ResolvedPath& resolved, dev_t& device);
+              ResolvedPath& resolved, dev_t& device, EventPump* pump = nullptr);
   int FindFirstOnce(std::string_view folderPath, const DrivePathNames& names, std::string_view wildcard,
                     std::uint8_t mask, SearchRec& rec, DriveRoots::Check check);
   int OpenOnce(std::string_view path, const DrivePathNames& names, std::unique_ptr<ReadFile>& file,
@@ -47,6 +52,7 @@ class PosixDriveFiles : public DriveFiles {
 
   DriveRoots roots_;
   ListingTrail trail_;
+  EventPump* pump_ = nullptr;
 };
 
 }  // namespace parlivo

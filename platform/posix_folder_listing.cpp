@@ -28,10 +28,44 @@ struct RawEntry {
   char name[1];
 };
 
+// An entry taken, its name in the text of all names taken. Its first sixteen
+// bytes as two big-endian numbers order most names without a look at the text.
 struct Found {
-  std::string name;
-  std::uint8_t attributes;
+  std::uint64_t head = 0, next = 0;
+  std::uint32_t start = 0;
+  std::uint16_t length = 0;  // a name of the host has at most 255 bytes
+  std::uint8_t attributes = 0;
 };
+
+std::uint64_t BigEndianBytes(std::string_view bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    value = (value << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0);
+  return value;
+}
+
+Found Take(std::string& text, std::string_view name, std::uint8_t attributes) {
+  Found found;
+  found.head = BigEndianBytes(name);
+  found.next = BigEndianBytes(name.size() > 8 ? name.substr(8) : std::string_view());
+  found.start = static_cast<std::uint32_t>(text.size());
+  found.length = static_cast<std::uint16_t>(name.size());
+  found.attributes = attributes;
+  text += name;
+  return found;
+}
+
+// Byte order of the names: no name holds a zero byte, so a shorter name that
+// the numbers cannot tell from a longer one is its beginning.
+void SortByName(std::vector<Found>& found, const std::string& text) {
+  std::sort(found.begin(), found.end(), [&](const Found& a, const Found& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    if (a.length <= 16 || b.length <= 16) return a.length < b.length;
+    return std::string_view(text).substr(a.start + 16, a.length - 16) <
+           std::string_view(text).substr(b.start + 16, b.length - 16);
+  });
+}
 
 // The attributes of a directory entry, or nothing when the drive does not
 // show it. The entry's own type serves for plain files; folders, links and
@@ -69,7 +103,7 @@ bool IsDriveName(std::string_view name) {
 
 bool FolderListing::IsFolder(std::size_t i) const { return attributes[i] & kAttrDirectory; }
 
-std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device) {
+std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device, EventPump* pump) {
   // File times come from this clock: a change made from now on has a time from now on.
   timespec start{};
   clock_gettime(CLOCK_REALTIME_COARSE, &start);
@@ -84,9 +118,12 @@ std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t d
     return nullptr;
   }
   std::vector<Found> found;
+  std::string taken;
   // The entries straight from the system, as the directory stream would give them.
   alignas(8) char block[32768];
+  int pieces = 0;
   for (long got; passable && (got = syscall(SYS_getdents64, fd, block, sizeof block)) > 0;) {
+    if (pump && pieces++ > 0) pump->Pump();
     for (long at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const RawEntry*>(block + at);
       at += entry->length;
@@ -94,23 +131,24 @@ std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t d
       if (name == "." || name == ".." || !IsDriveName(name)) continue;
       std::uint8_t attributes = 0;
       if (EntryAttributes(fd, entry->name, entry->type, device, attributes))
-        found.push_back({std::string(name), attributes});
+        found.push_back(Take(taken, name, attributes));
     }
   }
   close(fd);
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.name < b.name; });
+  if (pump && pieces > 1) pump->Pump();
+  SortByName(found, taken);
 
   auto listing = std::make_unique<FolderListing>();
   listing->identity = {self.st_dev, self.st_ino, self.st_mtim, self.st_ctim,
                        Earlier(self.st_mtim, start) && Earlier(self.st_ctim, start)};
-  std::vector<std::string> names;
-  names.reserve(found.size());
+  std::vector<CaseBlindNames::Place> places;
+  places.reserve(found.size());
   listing->attributes.reserve(found.size());
-  for (Found& f : found) {
-    names.push_back(std::move(f.name));
+  for (const Found& f : found) {
+    places.push_back({f.start, f.length});
     listing->attributes.push_back(f.attributes);
   }
-  listing->names = CaseBlindNames(std::move(names));
+  listing->names = CaseBlindNames(std::move(taken), std::move(places));
   return listing;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/posix_case_blind_names.h"
 
 namespace parlivo {
@@ -39,8 +40,11 @@ struct FolderListing {
 bool IsDriveName(std::string_view name);
 
 // Lists a host folder of the drive on `device`; null when it cannot be read
-// or lies on another file system.
-std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device);
+// or lies on another file system. A folder too large to be read in one piece
+// lets `pump`, when given, run between its pieces, so that the window stays
+// responsive; nothing of the listing is seen by anyone until it is done.
+std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device,
+                                              EventPump* pump = nullptr);
 
 // Whether the folder at `folder` is still the one that was listed, unchanged.
 bool StillAsListed(const std::string& folder, const FolderIdentity& listed);

@@ -30,8 +30,8 @@ const ListingTrail::Level* ListingTrail::Next(std::size_t depth, std::string_vie
 }
 
 const FolderListing* ListingTrail::ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device,
-                                              std::string_view reachedBy) {
-  std::unique_ptr<FolderListing> listing = ListHostFolder(hostFolder, device);
+                                              std::string_view reachedBy, EventPump* pump) {
+  std::unique_ptr<FolderListing> listing = ListHostFolder(hostFolder, device, pump);
   levels_.resize(depth + 1);
   Level& level = levels_[depth];
   // Chained only below a kept listing of the parent folder, which is what the name was looked up in.
@@ -44,11 +44,11 @@ const FolderListing* ListingTrail::ListAfresh(std::size_t depth, const std::stri
 }
 
 const FolderListing* ListingTrail::ListAgain(std::size_t depth, const std::string& hostFolder, dev_t device,
-                                             std::string_view reachedBy) {
+                                             std::string_view reachedBy, EventPump* pump) {
   if (const Level* kept = Kept(depth, hostFolder);
       kept && kept->listing->identity.device == device && StillAsListed(hostFolder, kept->listing->identity))
     return kept->listing.get();
-  return ListAfresh(depth, hostFolder, device, reachedBy);
+  return ListAfresh(depth, hostFolder, device, reachedBy, pump);
 }
 
 }  // namespace parlivo

@@ -39,10 +39,12 @@ class ListingTrail {
   // listings; null when it cannot be listed. `reachedBy` is the drive name
   // that led from the level above to it, if that level is the folder's parent.
   const FolderListing* ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device,
-                                  std::string_view reachedBy);
+                                  std::string_view reachedBy, EventPump* pump = nullptr);
+  // A large folder's listing lets `pump` run while it is read (see ListHostFolder);
+  // what the pump does to the trail meanwhile is kept, save the level listed.
   // The kept listing while the folder stands as it was listed, else a fresh one.
   const FolderListing* ListAgain(std::size_t depth, const std::string& hostFolder, dev_t device,
-                                 std::string_view reachedBy);
+                                 std::string_view reachedBy, EventPump* pump = nullptr);
 
  private:
   std::vector<Level> levels_;

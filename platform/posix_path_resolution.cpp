@@ -14,7 +14,7 @@ void AppendHostName(std::string& path, std::string_view name) {
 
 // Takes the entry of `name` in the folder at `folder`, at `depth`, onto the path.
 bool ResolveName(ListingTrail& trail, std::size_t depth, std::string& folder, dev_t device,
-                 std::string_view name, std::string_view reachedBy, bool& isFolder) {
+                 std::string_view name, std::string_view reachedBy, EventPump* pump, bool& isFolder) {
   const auto take = [&](const FolderListing& listing) {
     const auto found = listing.names.Find(name);
     if (!found) return false;
@@ -36,7 +36,7 @@ bool ResolveName(ListingTrail& trail, std::size_t depth, std::string& folder, de
     }
     folder.resize(end);
   }
-  const FolderListing* listed = trail.ListAfresh(depth, folder, device, reachedBy);
+  const FolderListing* listed = trail.ListAfresh(depth, folder, device, reachedBy, pump);
   return listed && take(*listed);
 }
 
@@ -58,27 +58,31 @@ const ListingTrail::Level* FollowTrail(const ListingTrail& trail, const std::str
 
 }  // namespace
 
-DrivePathNames::DrivePathNames(std::string_view drivePath) {
-  std::string_view rest = drivePath.size() >= 2 ? drivePath.substr(2) : std::string_view();
-  while (!rest.empty()) {
-    const std::size_t cut = std::min(rest.find('\\'), rest.size());
-    const std::string_view name = rest.substr(0, cut);
-    rest.remove_prefix(std::min(cut + 1, rest.size()));
+DrivePathNames::DrivePathNames(std::string_view drivePath) : path_(drivePath) {
+  const std::size_t end = drivePath.size();
+  for (std::size_t at = std::min<std::size_t>(2, end); at < end;) {
+    std::size_t cut = at;
+    while (cut < end && drivePath[cut] != '\\') ++cut;
+    const std::string_view name = drivePath.substr(at, cut - at);
+    const std::size_t start = at;
+    at = cut + 1;
     if (name.empty() || name == ".") continue;
     if (name == "..") {
       if (count_ > 0) --count_;
       continue;
     }
-    if (count_ == names_.size()) {
+    if (count_ == kMostNames) {
       valid_ = false;
       return;
     }
-    names_[count_++] = name;
+    starts_[count_] = static_cast<std::uint32_t>(start);
+    lengths_[count_] = static_cast<std::uint32_t>(name.size());
+    ++count_;
   }
 }
 
 int ResolveDrivePath(ListingTrail& trail, const std::string& rootFolder, dev_t device,
-                     const DrivePathNames& names, ResolvedPath& resolved) {
+                     const DrivePathNames& names, ResolvedPath& resolved, EventPump* pump) {
   if (!names.Valid()) return kIoPathNotFound;
   std::size_t i = 0;
   const ListingTrail::Level* level = FollowTrail(trail, rootFolder, names, names.Count(), i);
@@ -87,7 +91,7 @@ int ResolveDrivePath(ListingTrail& trail, const std::string& rootFolder, dev_t d
   for (; i < names.Count(); ++i) {
     const bool last = i + 1 == names.Count();
     const std::string_view reachedBy = i > 0 ? names[i - 1] : std::string_view();
-    if (!IsDriveName(names[i]) || !ResolveName(trail, i, folder, device, names[i], reachedBy, isFolder))
+    if (!IsDriveName(names[i]) || !ResolveName(trail, i, folder, device, names[i], reachedBy, pump, isFolder))
       return last ? kIoNotFound : kIoPathNotFound;
     if (!last && !isFolder) return kIoPathNotFound;
   }

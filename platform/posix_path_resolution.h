@@ -6,8 +6,8 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,10 +22,14 @@ class DrivePathNames {
   explicit DrivePathNames(std::string_view drivePath);
   bool Valid() const { return valid_; }
   std::size_t Count() const { return count_; }
-  std::string_view operator[](std::size_t i) const { return names_[i]; }
+  std::string_view operator[](std::size_t i) const { return path_.substr(starts_[i], lengths_[i]); }
 
  private:
-  std::array<std::string_view, 160> names_{};  // a path of 255 characters has at most 128
+  static constexpr std::size_t kMostNames = 160;  // a path of 255 characters has at most 128
+  std::string_view path_;
+  // Where each name lies in the path; only the first count_ are set.
+  std::uint32_t starts_[kMostNames];
+  std::uint32_t lengths_[kMostNames];
   std::size_t count_ = 0;
   bool valid_ = true;
 };
@@ -36,9 +40,10 @@ struct ResolvedPath {
 };
 
 // Maps the names onto the host below `rootFolder`, keeping to `device`.
-// kIoNotFound when the last name is missing, kIoPathNotFound when a name before it is.
+// kIoNotFound when the last name is missing, kIoPathNotFound when a name
+// before it is. Large folders listed on the way let `pump` run.
 int ResolveDrivePath(ListingTrail& trail, const std::string& rootFolder, dev_t device,
-                     const DrivePathNames& names, ResolvedPath& resolved);
+                     const DrivePathNames& names, ResolvedPath& resolved, EventPump* pump = nullptr);
 
 // True when the kept listings alone show that the names lead to something
 // that is no folder: resolving them would fail at that name, whatever the
