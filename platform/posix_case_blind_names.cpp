@@ -1,6 +1,7 @@
 #include "platform/posix_case_blind_names.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace parlivo {
@@ -14,14 +15,33 @@ std::string FoldedName(std::string_view name) {
   return folded;
 }
 
+// Eight bytes of a name, A-Z made a-z, read a word at a time: a byte is a
+// capital when it is below 128, at least 'A' and at most 'Z'.
+std::uint64_t FoldedWord(std::string_view name, std::size_t at) {
+  std::uint64_t word = 0;
+  const std::size_t n = std::min<std::size_t>(8, name.size() - at);
+  std::memcpy(&word, name.data() + at, n);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const std::uint64_t low = word & ~kHigh;
+  const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+  const std::uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
+  const std::uint64_t capitals = (atLeastA & ~aboveZ) & ~word & kHigh;
+  return word | (capitals >> 2);
+}
+
 bool EqualFolded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Folded(x) == Folded(y); });
+  if (a.size() != b.size()) return false;
+  for (std::size_t at = 0; at < a.size(); at += 8)
+    if (FoldedWord(a, at) != FoldedWord(b, at)) return false;
+  return true;
 }
 
 std::uint64_t FoldedHash(std::string_view name) {
-  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(Folded(c))) * 1099511628211ull;
+  std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
+  for (std::size_t at = 0; at < name.size(); at += 8) {
+    hash = (hash ^ FoldedWord(name, at)) * 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 29;
+  }
   return hash;
 }
 
