@@ -19,8 +19,12 @@ std::string FoldedName(std::string_view name) {
 // capital when it is below 128, at least 'A' and at most 'Z'.
 std::uint64_t FoldedWord(std::string_view name, std::size_t at) {
   std::uint64_t word = 0;
-  const std::size_t n = std::min<std::size_t>(8, name.size() - at);
-  std::memcpy(&word, name.data() + at, n);
+  if (at + 8 <= name.size()) {
+    std::memcpy(&word, name.data() + at, 8);
+  } else {  // in a register, byte by byte: no short copy through memory to read back whole
+    for (std::size_t i = 0; at + i < name.size(); ++i)
+      word |= std::uint64_t{static_cast<unsigned char>(name[at + i])} << (8 * i);
+  }
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   const std::uint64_t low = word & ~kHigh;
   const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
@@ -40,9 +44,11 @@ std::uint64_t FoldedHash(std::string_view name) {
   std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
   for (std::size_t at = 0; at < name.size(); at += 8) {
     hash = (hash ^ FoldedWord(name, at)) * 0xBF58476D1CE4E5B9ull;
-    hash ^= hash >> 29;
+    hash ^= hash >> 31;
   }
-  return hash;
+  // Every bit of every word reaches the low bits, which pick the slot.
+  hash *= 0x94D049BB133111EBull;
+  return hash ^ (hash >> 32);
 }
 
 // The alias of number n: the folded name with "~n" before its extension, so
@@ -119,6 +125,14 @@ std::optional<std::size_t> CaseBlindNames::Find(std::string_view name) const {
                                    [](const auto& alias, const std::string& k) { return alias.first < k; });
   if (at == aliases_.end() || at->first != key) return std::nullopt;
   return at->second;
+}
+
+std::optional<std::size_t> CaseBlindNames::Find(std::string_view name, std::size_t likely) const {
+  if (aliases_.empty()) {
+    for (std::size_t i = likely; i < Size() && i <= likely + 1; ++i)
+      if (EqualFolded(HostName(i), name)) return i;
+  }
+  return Find(name);
 }
 
 std::string_view CaseBlindNames::ShownName(std::size_t i) const {

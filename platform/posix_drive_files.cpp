@@ -61,30 +61,40 @@ std::optional<std::string> PosixDriveFiles::HostPath(std::string_view drivePath)
   return resolved.hostPath;
 }
 
-int PosixDriveFiles::FindFirst(std::string_view asked, std::uint8_t mask, SearchRec& rec) {
-  rec = SearchRec{};
-  // Kept here: a handler that runs inside the pump may change the caller's text.
-  const std::string kept(asked);
-  const std::string_view pattern = kept;
-  // The folder ends at the last backslash, so "c:\letters*.*" lists the root
-  // for names that match letters*.*.
+namespace {
+
+// The folder ends at the last backslash, so "c:\letters*.*" lists the root
+// for names that match letters*.*; false for a pattern without a drive.
+bool SplitPattern(std::string_view pattern, std::string_view& folderPath, std::string_view& wildcard) {
   const std::size_t cut = pattern.rfind('\\');
-  std::string_view folderPath, wildcard;
   if (cut != std::string_view::npos) {
     folderPath = pattern.substr(0, cut);
     wildcard = pattern.substr(cut + 1);
-  } else if (pattern.size() >= 2 && pattern[1] == ':') {  // "c:*.*"
+    return true;
+  }
+  if (pattern.size() >= 2 && pattern[1] == ':') {  // "c:*.*"
     folderPath = pattern.substr(0, 2);
     wildcard = pattern.substr(2);
-  } else {
-    return kIoPathNotFound;
+    return true;
   }
-  const DrivePathNames names(folderPath);
+  return false;
+}
+
+}  // namespace
+
+int PosixDriveFiles::FindFirst(std::string_view asked, std::uint8_t mask, SearchRec& rec) {
+  rec = SearchRec{};
+  std::string_view folderPath, wildcard;
+  if (!SplitPattern(asked, folderPath, wildcard)) return kIoPathNotFound;
   // The walk tries every file as a folder too: the listings it made tell at once.
   if (const DriveRoot* root =
           folderPath.size() >= 2 && folderPath[1] == ':' ? roots_.Find(folderPath[0]) : nullptr;
-      root && KeptListingsShowNoFolder(trail_, root->folder, names))
+      root && KeptListingsShowNoFolder(trail_, root->folder, DrivePathNames(folderPath)))
     return kIoPathNotFound;
+  // Kept here from now on: a handler that runs inside the pump may change the caller's text.
+  const std::string pattern(asked);
+  SplitPattern(pattern, folderPath, wildcard);
+  const DrivePathNames names(folderPath);
   return WithFreshRootOnFailure(
       [&](DriveRoots::Check check) { return FindFirstOnce(folderPath, names, wildcard, mask, rec, check); });
 }

@@ -141,14 +141,18 @@ std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t d
   auto listing = std::make_unique<FolderListing>();
   listing->identity = {self.st_dev, self.st_ino, self.st_mtim, self.st_ctim,
                        Earlier(self.st_mtim, start) && Earlier(self.st_ctim, start)};
+  // The names again in listing order, so that a walk through them reads memory in order.
+  std::string text;
+  text.reserve(taken.size());
   std::vector<CaseBlindNames::Place> places;
   places.reserve(found.size());
   listing->attributes.reserve(found.size());
   for (const Found& f : found) {
-    places.push_back({f.start, f.length});
+    places.push_back({static_cast<std::uint32_t>(text.size()), f.length});
+    text.append(taken, f.start, f.length);
     listing->attributes.push_back(f.attributes);
   }
-  listing->names = CaseBlindNames(std::move(taken), std::move(places));
+  listing->names = CaseBlindNames(std::move(text), std::move(places));
   return listing;
 }
 

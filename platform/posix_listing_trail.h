@@ -27,6 +27,10 @@ class ListingTrail {
     std::string reachedBy;
     bool chained = false;
     std::unique_ptr<FolderListing> listing;
+    // The entry last looked up in it: the walk goes through a folder's
+    // entries in order, trying each as a folder (twice: for its files and
+    // for its subfolders). A hint only; it changes no answer.
+    mutable std::size_t nextLookUp = 0;
   };
 
   // The level kept at `depth` (0 for the root) when it lists `hostFolder`, or null.

@@ -109,8 +109,9 @@ bool KeptListingsShowNoFolder(const ListingTrail& trail, const std::string& root
   std::string folder;
   for (; i < names.Count(); ++i) {
     if (!IsDriveName(names[i])) return false;
-    const auto found = level->listing->names.Find(names[i]);
+    const auto found = level->listing->names.Find(names[i], level->nextLookUp);
     if (!found) return false;
+    level->nextLookUp = *found;
     if (!level->listing->IsFolder(*found)) return true;
     if (i + 1 == names.Count()) return false;
     if (folder.empty()) folder = level->folder;
