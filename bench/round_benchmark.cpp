@@ -17,6 +17,7 @@
 //
 // only writes a tree, for measurements made elsewhere.
 #include <unistd.h>
+#include <x86intrin.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -59,46 +60,55 @@ double Median(std::vector<double> values) {
 // The real pump, with the longest stretch the program spent between two pumps
 // (from the end of one to the start of the next), counting the start and end
 // of the round as pumps. A second figure counts only the pumps in which the
-// window system was really asked for its events.
+// window system was really asked for its events. The stretches are timed by
+// the processor's time-stamp counter, which costs a third of the system
+// clock, so that the measurement weighs little on the round it measures; the
+// counter's rate is taken from the system clock over the whole round.
 class MeasuringPump : public EventPump {
  public:
   explicit MeasuringPump(QtEventPump& pump) : pump_(pump) {}
   void BeginRound() {
-    lastEnd_ = lastRealEnd_ = Clock::now();
-    largestGap_ = largestRealGap_ = Clock::duration::zero();
+    roundStart_ = Clock::now();
+    lastEnd_ = lastRealEnd_ = startTicks_ = __rdtsc();
+    largestGap_ = largestRealGap_ = 0;
     pumps_ = 0;
     realPumpsAtStart_ = pump_.RealPumps();
   }
-  void EndRound() { Note(Clock::now(), true); }
+  void EndRound() {
+    Note(__rdtsc(), true);
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - roundStart_).count();
+    const double ticks = static_cast<double>(__rdtsc() - startTicks_);
+    msPerTick_ = ticks > 0 ? ns / ticks / 1e6 : 0;
+  }
   void Pump() override {
     const long realBefore = pump_.RealPumps();
-    const Clock::time_point start = Clock::now();
+    const std::uint64_t start = __rdtsc();
     pump_.Pump();
     const bool real = pump_.RealPumps() != realBefore;
     Note(start, real);
     ++pumps_;
-    const Clock::time_point end = Clock::now();
+    const std::uint64_t end = __rdtsc();
     lastEnd_ = end;
     if (real) lastRealEnd_ = end;
   }
   void WaitForEvents() override { pump_.WaitForEvents(); }
 
-  double LargestGapMs() const { return std::chrono::duration<double, std::milli>(largestGap_).count(); }
-  double LargestRealGapMs() const {
-    return std::chrono::duration<double, std::milli>(largestRealGap_).count();
-  }
+  double LargestGapMs() const { return static_cast<double>(largestGap_) * msPerTick_; }
+  double LargestRealGapMs() const { return static_cast<double>(largestRealGap_) * msPerTick_; }
   long Pumps() const { return pumps_; }
   long RealPumps() const { return pump_.RealPumps() - realPumpsAtStart_; }
 
  private:
-  void Note(Clock::time_point start, bool real) {
+  void Note(std::uint64_t start, bool real) {
     largestGap_ = std::max(largestGap_, start - lastEnd_);
     if (real) largestRealGap_ = std::max(largestRealGap_, start - lastRealEnd_);
   }
 
   QtEventPump& pump_;
-  Clock::time_point lastEnd_, lastRealEnd_;
-  Clock::duration largestGap_{}, largestRealGap_{};
+  Clock::time_point roundStart_;
+  std::uint64_t startTicks_ = 0, lastEnd_ = 0, lastRealEnd_ = 0;
+  std::uint64_t largestGap_ = 0, largestRealGap_ = 0;
+  double msPerTick_ = 0;
   long pumps_ = 0;
   long realPumpsAtStart_ = 0;
 };
