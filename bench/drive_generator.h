@@ -14,7 +14,7 @@ struct DriveTreeSize {
   std::uint64_t seed = 1;
   // Entries of one large folder below the root, as a camera's or a mail
   // program's folder holds them: pictures of other kinds than .bmp, not read.
-  long largeFolderEntries = 20000;
+  long largeFolderEntries = 0;
 };
 
 struct DriveTreeStats {

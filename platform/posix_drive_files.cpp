@@ -48,9 +48,8 @@ int PosixDriveFiles::Resolve(std::string_view drivePath, const DrivePathNames& n
                              ResolvedPath& resolved, dev_t& device, EventPump* pump) {
   const DriveRoot* root = DriveOf(drivePath, check, device);
   if (!root) return kIoPathNotFound;
-  // A handler inside the pump may list or open too: the root's folder is copied.
-  const std::string rootFolder = root->folder;
-  return ResolveDrivePath(trail_, rootFolder, device, names, resolved, pump);
+  // The roots never change once the drive layer is made, so a handler inside the pump leaves this one be.
+  return ResolveDrivePath(trail_, root->folder, device, names, resolved, pump);
 }
 
 std::optional<std::string> PosixDriveFiles::HostPath(std::string_view drivePath) {

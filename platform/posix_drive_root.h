@@ -39,7 +39,7 @@ class DriveRoots {
   };
   // How long a look at a root serves.
   static constexpr std::chrono::milliseconds kRootRecheck{20};
-  std::vector<DriveRoot> roots_;
+  const std::vector<DriveRoot> roots_;
   std::vector<Seen> seen_;  // of each root
 };
 

@@ -108,7 +108,7 @@ bool KeptListingsShowNoFolder(const ListingTrail& trail, const std::string& root
   if (!level) return false;
   std::string folder;
   for (; i < names.Count(); ++i) {
-    if (!IsDriveName(names[i])) return false;
+    // A listing holds drive names only, so a name that is none is not found.
     const auto found = level->listing->names.Find(names[i], level->nextLookUp);
     if (!found) return false;
     level->nextLookUp = *found;

@@ -2,7 +2,7 @@
 # Installs what is missing, builds Parlivo in Release (no sanitizers) and runs
 # the benchmark of a search round and of the program's waits:
 #   1. search rounds over generated drives of 2,000 and 20,000 text files
-#      (each with a folder of 20,000 entries), against grep and against the
+#      (the latter with a folder of 20,000 entries), against grep and the
 #      bare walk-and-read floor on the same tree (each size in a fresh process);
 #   2. processor use of the real program under Xvfb while it waits.
 # Usage: scripts/bench.sh [round_benchmark options, such as --runs 7 --seed 2,
