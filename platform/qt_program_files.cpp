@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/posix_read.h"
 
@@ -48,7 +49,7 @@ int QtProgramFiles::ReadFileBytes(const std::string& path, std::size_t limit,
 int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) {
   const std::string aside = path + ".new";
   mode_t mode = 0;
-  if (struct stat old{}; stat(path.c_str(), &old) == 0) {
+  if (struct stat old {}; stat(path.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;  // the replacement keeps the permissions of the file it replaces
   } else {
     const mode_t mask = umask(0);

@@ -13,8 +13,8 @@
 
 #include "platform/posix_drive_files.h"
 #include "platform/qt_picture_loader.h"
-#include "platform_test_support.h"
 #include "support/bitmaps.h"
+#include "platform_test_support.h"
 
 namespace parlivo {
 namespace {
