@@ -1,5 +1,6 @@
 #include "bench/drive_generator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -254,6 +255,22 @@ std::vector<Folder> MakeFolders(Draws& draws, const std::string& root, long coun
   return folders;
 }
 
+// A camera's folder: numbered photographs in upper or lower case, a few
+// bytes each, none of them a text file or a bitmap.
+long MakeLargeFolder(Draws& draws, Folder& root, long entries) {
+  const std::string name = FreshName(draws, root, "dcim", "");
+  const std::string folder = root.hostPath + "/" + name;
+  std::filesystem::create_directory(folder);
+  std::string bytes(64, '\0');
+  for (long i = 0; i < entries; ++i) {
+    char photo[32];
+    std::snprintf(photo, sizeof photo, draws.Percent(50) ? "IMG_%05ld.JPG" : "img_%05ld.jpg", i + 1);
+    for (char& c : bytes) c = static_cast<char>(draws.Next());
+    WriteFile(folder + "/" + photo, bytes);
+  }
+  return entries;
+}
+
 }  // namespace
 
 DriveTreeStats GenerateDriveTree(const std::string& root, const DriveTreeSize& size) {
@@ -301,6 +318,14 @@ DriveTreeStats GenerateDriveTree(const std::string& root, const DriveTreeSize& s
       ++stats.otherFiles;
     }
   }
+  if (size.largeFolderEntries > 0) {
+    stats.otherFiles += MakeLargeFolder(draws, folders[0], size.largeFolderEntries);
+    stats.allBytes += 64 * static_cast<std::uint64_t>(size.largeFolderEntries);
+    ++stats.folders;
+  }
+  for (const Folder& folder : folders)
+    stats.largestFolder = std::max(stats.largestFolder, static_cast<long>(folder.names.size()));
+  stats.largestFolder = std::max(stats.largestFolder, size.largeFolderEntries);
   return stats;
 }
 

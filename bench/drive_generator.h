@@ -12,13 +12,17 @@ namespace parlivo::bench {
 struct DriveTreeSize {
   long textFiles = 2000;
   std::uint64_t seed = 1;
+  // Entries of one large folder below the root, as a camera's or a mail
+  // program's folder holds them: pictures of other kinds than .bmp, not read.
+  long largeFolderEntries = 0;
 };
 
 struct DriveTreeStats {
   long textFiles = 0;
   long pictures = 0;
   long otherFiles = 0;
-  long folders = 0;  // below the root
+  long folders = 0;        // below the root
+  long largestFolder = 0;  // entries of the largest folder
   std::uint64_t textBytes = 0;
   std::uint64_t allBytes = 0;
 };

@@ -3,21 +3,22 @@
 // text loader, the workspace model and the Qt event pump under a QApplication
 // on the offscreen platform, with a query that no file answers, so that every
 // text file is read and tested. Beside each round, on the same tree and with
-// the page cache just as warm, grep looks for the same word in the same files.
+// the page cache just as warm, grep looks for the same word in the same files,
+// and the floor (walk_read_floor) only walks the tree and reads them.
 //
-//   round_benchmark [--sizes 2000,20000] [--runs 5] [--seed 1]
+//   round_benchmark [--sizes 2000,20000] [--large] [--runs 5] [--seed 1] [--tree DIR]
 //
-// makes one tree per size in a temporary folder and measures each in a fresh
-// process of its own (so that peak memory is the round's alone), then prints
-// the table and the targets.
+// makes one tree per size in a temporary folder (--large adds one of 200,000
+// text files, which takes a while; trees of 20,000 text files and more hold a
+// camera folder of 20,000 pictures) and measures each in a fresh process of
+// its own (so that peak memory is the round's alone), then prints the table
+// and the targets. --tree measures the folder DIR as it stands instead.
 //
 //   round_benchmark --make-tree EMPTY_FOLDER TEXT_FILES SEED
 //
 // only writes a tree, for measurements made elsewhere.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <x86intrin.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -33,7 +34,9 @@
 #include <vector>
 
 #include "analysis/query_engine.h"
+#include "bench/child_process.h"
 #include "bench/drive_generator.h"
+#include "bench/round_report.h"
 #include "platform/clock_random.h"
 #include "platform/fonts.h"
 #include "platform/posix_drive_files.h"
@@ -41,12 +44,14 @@
 #include "search/walker.h"
 #include "shell/chat_state.h"
 
-extern char** environ;
-
 namespace parlivo::bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Trees of this many text files or more hold a folder of kLargeFolder entries.
+constexpr long kLargeFolderFrom = 20000;
+constexpr long kLargeFolder = 20000;
 
 double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -61,46 +66,55 @@ double Median(std::vector<double> values) {
 // The real pump, with the longest stretch the program spent between two pumps
 // (from the end of one to the start of the next), counting the start and end
 // of the round as pumps. A second figure counts only the pumps in which the
-// window system was really asked for its events.
+// window system was really asked for its events. The stretches are timed by
+// the processor's time-stamp counter, which costs a third of the system
+// clock, so that the measurement weighs little on the round it measures; the
+// counter's rate is taken from the system clock over the whole round.
 class MeasuringPump : public EventPump {
  public:
   explicit MeasuringPump(QtEventPump& pump) : pump_(pump) {}
   void BeginRound() {
-    lastEnd_ = lastRealEnd_ = Clock::now();
-    largestGap_ = largestRealGap_ = Clock::duration::zero();
+    roundStart_ = Clock::now();
+    lastEnd_ = lastRealEnd_ = startTicks_ = __rdtsc();
+    largestGap_ = largestRealGap_ = 0;
     pumps_ = 0;
     realPumpsAtStart_ = pump_.RealPumps();
   }
-  void EndRound() { Note(Clock::now(), true); }
+  void EndRound() {
+    Note(__rdtsc(), true);
+    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - roundStart_).count();
+    const double ticks = static_cast<double>(__rdtsc() - startTicks_);
+    msPerTick_ = ticks > 0 ? ns / ticks / 1e6 : 0;
+  }
   void Pump() override {
     const long realBefore = pump_.RealPumps();
-    const Clock::time_point start = Clock::now();
+    const std::uint64_t start = __rdtsc();
     pump_.Pump();
     const bool real = pump_.RealPumps() != realBefore;
     Note(start, real);
     ++pumps_;
-    const Clock::time_point end = Clock::now();
+    const std::uint64_t end = __rdtsc();
     lastEnd_ = end;
     if (real) lastRealEnd_ = end;
   }
   void WaitForEvents() override { pump_.WaitForEvents(); }
 
-  double LargestGapMs() const { return std::chrono::duration<double, std::milli>(largestGap_).count(); }
-  double LargestRealGapMs() const {
-    return std::chrono::duration<double, std::milli>(largestRealGap_).count();
-  }
+  double LargestGapMs() const { return static_cast<double>(largestGap_) * msPerTick_; }
+  double LargestRealGapMs() const { return static_cast<double>(largestRealGap_) * msPerTick_; }
   long Pumps() const { return pumps_; }
   long RealPumps() const { return pump_.RealPumps() - realPumpsAtStart_; }
 
  private:
-  void Note(Clock::time_point start, bool real) {
+  void Note(std::uint64_t start, bool real) {
     largestGap_ = std::max(largestGap_, start - lastEnd_);
     if (real) largestRealGap_ = std::max(largestRealGap_, start - lastRealEnd_);
   }
 
   QtEventPump& pump_;
-  Clock::time_point lastEnd_, lastRealEnd_;
-  Clock::duration largestGap_{}, largestRealGap_{};
+  Clock::time_point roundStart_;
+  std::uint64_t startTicks_ = 0, lastEnd_ = 0, lastRealEnd_ = 0;
+  std::uint64_t largestGap_ = 0, largestRealGap_ = 0;
+  double msPerTick_ = 0;
   long pumps_ = 0;
   long realPumpsAtStart_ = 0;
 };
@@ -140,27 +154,21 @@ long StatusKilobytes(const char* field) {
   return -1;
 }
 
-// Runs a command to its end with its output to /dev/null; its exit status.
-int RunQuietly(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
-  std::vector<char*> args, env;
-  for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The floor's time for one walk of the tree, and the files it read.
+bool RunFloor(const std::string& tree, double& ms, long& files) {
+  std::string output;
+  if (!RunForOutput(OwnFolder() + "/walk_read_floor", {tree, "1"}, output)) return false;
+  const Figures figures = ParseFigures(output);
+  if (!figures.count("floor_ms")) return false;
+  ms = figures.at("floor_ms");
+  files = static_cast<long>(figures.at("files"));
+  return true;
 }
 
-// One tree, in this process: grep and the round, each once to warm up and
-// then `runs` times in turn. Prints one line of name=value pairs.
+// One tree, in this process: grep, the floor and the round, each once to warm
+// up and then `runs` times in turn. `textFiles` is how many the round must
+// read, or -1 for a tree whose count is not known. Prints one line of
+// name=value pairs.
 int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, int runs) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
@@ -173,6 +181,7 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
   CountingDrive drive(posixDrive);
   QtEventPump qtPump;
   MeasuringPump pump(qtPump);
+  posixDrive.SetPump(&pump);
   ClockRandom random;
   NoPictures pictures;
   state.host.drives = &drive;
@@ -227,79 +236,55 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
   };
 
   int grepStatus = 0;
-  runGrep(grepStatus);  // warm-up: both read every file once
+  runGrep(grepStatus);  // warm-up: each reads every file once
+  double floorRun = 0;
+  long floorFiles = 0;
+  if (!RunFloor(tree, floorRun, floorFiles)) {
+    std::fprintf(stderr, "the floor did not run\n");
+    return 1;
+  }
   const Round warmUp = runRound();
-  std::vector<double> roundMs, grepMs;
+  std::vector<double> roundMs, grepMs, floorMs;
   double largestGap = warmUp.gapMs, largestRealGap = warmUp.realGapMs;
   Round last = warmUp;
   for (int r = 0; r < runs; ++r) {
     grepMs.push_back(runGrep(grepStatus));
-    if (grepStatus != 1) {  // 1: no file holds the word, as it should be
+    if (grepStatus != 1 && textFiles >= 0) {  // 1: no file holds the word, as it should be
       std::fprintf(stderr, "grep ended with %d\n", grepStatus);
       return 1;
     }
+    if (!RunFloor(tree, floorRun, floorFiles)) return 1;
+    floorMs.push_back(floorRun);
     last = runRound();
     roundMs.push_back(last.ms);
     largestGap = std::max(largestGap, last.gapMs);
     largestRealGap = std::max(largestRealGap, last.realGapMs);
-    if (last.opened != textFiles) {
-      std::fprintf(stderr, "the round read %ld of %ld text files\n", last.opened, textFiles);
+    if (textFiles >= 0 && (last.opened != textFiles || floorFiles != textFiles)) {
+      std::fprintf(stderr, "the round read %ld and the floor %ld of %ld text files\n", last.opened,
+                   floorFiles, textFiles);
       return 1;
     }
   }
   std::printf(
       "files=%ld opened=%ld round_ms=%.2f round_min_ms=%.2f round_max_ms=%.2f grep_ms=%.2f "
-      "grep_min_ms=%.2f grep_max_ms=%.2f gap_ms=%.3f real_gap_ms=%.3f pumps=%ld real_pumps=%ld "
-      "hwm_kb=%ld hwm_before_kb=%ld answers=%u\n",
+      "grep_min_ms=%.2f grep_max_ms=%.2f floor_ms=%.2f floor_min_ms=%.2f floor_max_ms=%.2f floor_files=%ld "
+      "gap_ms=%.3f real_gap_ms=%.3f pumps=%ld real_pumps=%ld hwm_kb=%ld hwm_before_kb=%ld answers=%u\n",
       textFiles, last.opened, Median(roundMs), *std::min_element(roundMs.begin(), roundMs.end()),
       *std::max_element(roundMs.begin(), roundMs.end()), Median(grepMs),
       *std::min_element(grepMs.begin(), grepMs.end()), *std::max_element(grepMs.begin(), grepMs.end()),
-      largestGap, largestRealGap, last.pumps, last.realPumps, StatusKilobytes("VmHWM"), peakBeforeRounds,
-      static_cast<unsigned>(state.AnswerCount));
+      Median(floorMs), *std::min_element(floorMs.begin(), floorMs.end()),
+      *std::max_element(floorMs.begin(), floorMs.end()), floorFiles, largestGap, largestRealGap, last.pumps,
+      last.realPumps, StatusKilobytes("VmHWM"), peakBeforeRounds, static_cast<unsigned>(state.AnswerCount));
   return 0;
-}
-
-using Figures = std::map<std::string, double>;
-
-Figures ParseFigures(const std::string& line) {
-  Figures figures;
-  std::istringstream words(line);
-  std::string word;
-  while (words >> word)
-    if (const std::size_t eq = word.find('='); eq != std::string::npos)
-      figures[word.substr(0, eq)] = std::atof(word.c_str() + eq + 1);
-  return figures;
 }
 
 // Runs this program again to measure one tree; its line of figures.
 bool MeasureInFreshProcess(const std::string& tree, long textFiles, int runs, Figures& figures) {
-  int out[2];
-  if (pipe(out) != 0) return false;
-  const std::string files = std::to_string(textFiles), runText = std::to_string(runs);
-  const char* args[] = {"round_benchmark", "--measure",     tree.c_str(),
-                        files.c_str(),     runText.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, const_cast<char* const*>(args), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
+  std::string output;
+  if (!RunForOutput("/proc/self/exe", {"--measure", tree, std::to_string(textFiles), std::to_string(runs)},
+                    output))
     return false;
-  }
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
-    text.append(chunk, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  figures = ParseFigures(text);
+  figures = ParseFigures(output);
   return figures.count("round_ms") > 0;
 }
 
@@ -311,25 +296,21 @@ std::vector<long> ParseSizes(const std::string& list) {
   return sizes;
 }
 
-const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
-
-int RunAll(const std::vector<long>& sizes, int runs, std::uint64_t seed) {
-  struct Row {
-    DriveTreeStats stats;
-    Figures figures;
-  };
+int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, std::uint64_t seed) {
   std::vector<Row> rows;
   for (const long size : sizes) {
     TemporaryFolder folder("parlivo-bench-");
     const Clock::time_point start = Clock::now();
     Row row;
-    row.stats = GenerateDriveTree(folder.path(), {size, seed});
+    row.name = std::to_string(size) + " files";
+    // A drive of many files has a large folder among them, as real homes do.
+    row.stats = GenerateDriveTree(folder.path(), {size, seed, size >= kLargeFolderFrom ? kLargeFolder : 0});
     sync();  // written out, so that no write-back runs beside the measurements
     std::printf(
-        "tree of %ld text files (%.1f MB of text, %ld folders, %ld pictures, %ld other files) "
-        "made in %.1f s; measuring...\n",
-        row.stats.textFiles, row.stats.textBytes / 1e6, row.stats.folders, row.stats.pictures,
-        row.stats.otherFiles, MillisecondsBetween(start, Clock::now()) / 1000);
+        "tree of %ld text files (%.1f MB of text, %ld folders, the largest of %ld entries, %ld pictures, %ld "
+        "other files) made in %.1f s; measuring...\n",
+        row.stats.textFiles, row.stats.textBytes / 1e6, row.stats.folders, row.stats.largestFolder,
+        row.stats.pictures, row.stats.otherFiles, MillisecondsBetween(start, Clock::now()) / 1000);
     std::fflush(stdout);
     if (!MeasureInFreshProcess(folder.path(), row.stats.textFiles, runs, row.figures)) {
       std::fprintf(stderr, "measuring the tree of %ld files failed\n", size);
@@ -337,50 +318,19 @@ int RunAll(const std::vector<long>& sizes, int runs, std::uint64_t seed) {
     }
     rows.push_back(row);
   }
-
-  std::printf(
-      "\nOne search round with a query that no file answers (\"%s\"), seed %llu; median of %d runs "
-      "after one warm-up,\neach tree size in a fresh process; grep is "
-      "`LC_ALL=C grep -rlwi %s --include='*.txt' --include='*.TXT' --include='*.doc' TREE`.\n\n",
-      kAbsentWord, static_cast<unsigned long long>(seed), runs, kAbsentWord);
-  std::printf("%11s %8s %8s %10s %10s %9s %10s %11s %13s %12s\n", "text files", "text MB", "folders",
-              "files/s", "round ms", "grep ms", "round/grep", "max gap ms", "max Qt gap ms", "peak RSS MB");
-  for (const Row& row : rows) {
-    const Figures& f = row.figures;
-    const double roundMs = f.at("round_ms"), grepMs = f.at("grep_ms");
-    std::printf("%11ld %8.1f %8ld %10.0f %10.1f %9.1f %10.2f %11.3f %13.3f %12.1f\n", row.stats.textFiles,
-                row.stats.textBytes / 1e6, row.stats.folders, row.stats.textFiles / (roundMs / 1000), roundMs,
-                grepMs, roundMs / grepMs, f.at("gap_ms"), f.at("real_gap_ms"), f.at("hwm_kb") / 1024);
+  if (!tree.empty()) {
+    Row row;
+    row.name = tree;
+    std::printf("measuring %s as it stands...\n", tree.c_str());
+    std::fflush(stdout);
+    if (!MeasureInFreshProcess(tree, -1, runs, row.figures)) {
+      std::fprintf(stderr, "measuring %s failed\n", tree.c_str());
+      return 1;
+    }
+    rows.push_back(row);
   }
-  std::printf("\nSpread (min-max) of the runs:");
-  for (const Row& row : rows) {
-    const Figures& f = row.figures;
-    std::printf("  %ld files: round %.1f-%.1f ms, grep %.1f-%.1f ms;", row.stats.textFiles,
-                f.at("round_min_ms"), f.at("round_max_ms"), f.at("grep_min_ms"), f.at("grep_max_ms"));
-  }
-  std::printf("\nPumps per round:");
-  for (const Row& row : rows)
-    std::printf("  %ld files: %.0f (window system asked %.0f times);", row.stats.textFiles,
-                row.figures.at("pumps"), row.figures.at("real_pumps"));
-  std::printf("\nPeak RSS before the first round (QApplication and chat state):");
-  for (const Row& row : rows)
-    std::printf("  %ld files: %.1f MB;", row.stats.textFiles, row.figures.at("hwm_before_kb") / 1024);
-  std::printf("\n\nTargets:\n");
-
-  const Row& largest = rows.back();
-  const double ratio = largest.figures.at("round_ms") / largest.figures.at("grep_ms");
-  std::printf("  round over %ld files within 1.5 x grep: %.2f x  %s\n", largest.stats.textFiles, ratio,
-              Verdict(ratio <= 1.5));
-  double gap = 0, peakLow = 1e18, peakHigh = 0;
-  for (const Row& row : rows) {
-    gap = std::max(gap, row.figures.at("gap_ms"));
-    peakLow = std::min(peakLow, row.figures.at("hwm_kb") / 1024);
-    peakHigh = std::max(peakHigh, row.figures.at("hwm_kb") / 1024);
-  }
-  std::printf("  no gap between two pumps above 10 ms: largest %.3f ms  %s\n", gap, Verdict(gap <= 10));
-  std::printf("  peak memory under 80 MB: largest %.1f MB  %s\n", peakHigh, Verdict(peakHigh < 80));
-  std::printf("  peak memory the same within 10 %% for every size: %.1f to %.1f MB (+%.1f %%)  %s\n", peakLow,
-              peakHigh, (peakHigh / peakLow - 1) * 100, Verdict(peakHigh <= peakLow * 1.1));
+  PrintTable(rows, runs, seed);
+  PrintTargets(rows);
   return 0;
 }
 
@@ -392,26 +342,38 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--measure") == 0)
     return MeasureTree(argc, argv, argv[2], std::atol(argv[3]), std::atoi(argv[4]));
   if (argc == 5 && std::strcmp(argv[1], "--make-tree") == 0) {  // a tree to keep, for other measurements
-    GenerateDriveTree(argv[2], {std::atol(argv[3]), std::strtoull(argv[4], nullptr, 10)});
+    const long size = std::atol(argv[3]);
+    GenerateDriveTree(
+        argv[2], {size, std::strtoull(argv[4], nullptr, 10), size >= kLargeFolderFrom ? kLargeFolder : 0});
     return 0;
   }
 
-  std::vector<long> sizes = {2000, 20000};
+  std::vector<long> sizes;
   int runs = 5;
   std::uint64_t seed = 1;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  std::string tree;
+  bool large = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--sizes")
-      sizes = ParseSizes(argv[i + 1]);
-    else if (option == "--runs")
-      runs = std::max(3, std::atoi(argv[i + 1]));
-    else if (option == "--seed")
-      seed = std::strtoull(argv[i + 1], nullptr, 10);
-    else {
-      std::fprintf(stderr, "usage: %s [--sizes 2000,20000] [--runs 5] [--seed 1]\n", argv[0]);
+    const bool hasValue = i + 1 < argc;
+    if (option == "--large") {
+      large = true;
+    } else if (option == "--sizes" && hasValue) {
+      sizes = ParseSizes(argv[++i]);
+    } else if (option == "--runs" && hasValue) {
+      runs = std::max(3, std::atoi(argv[++i]));
+    } else if (option == "--seed" && hasValue) {
+      seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (option == "--tree" && hasValue) {
+      tree = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--sizes 2000,20000] [--large] [--runs 5] [--seed 1] [--tree DIR]\n",
+                   argv[0]);
       return 2;
     }
   }
-  if (sizes.empty()) return 2;
-  return RunAll(sizes, runs, seed);
+  // A folder given alone is measured alone.
+  if (sizes.empty() && (tree.empty() || large)) sizes = {2000, 20000};
+  if (large) sizes.push_back(200000);
+  return RunAll(sizes, tree, runs, seed);
 }

@@ -50,7 +50,12 @@ set(PARLIVO_POSIX_SOURCES
   platform/clock_random.cpp platform/clock_random.h
   platform/dos_wildcard.cpp platform/dos_wildcard.h
   platform/drive_discovery.cpp platform/drive_discovery.h
+  platform/posix_case_blind_names.cpp platform/posix_case_blind_names.h
   platform/posix_drive_files.cpp platform/posix_drive_files.h
+  platform/posix_drive_root.cpp platform/posix_drive_root.h
+  platform/posix_folder_listing.cpp platform/posix_folder_listing.h
+  platform/posix_listing_trail.cpp platform/posix_listing_trail.h
+  platform/posix_path_resolution.cpp platform/posix_path_resolution.h
   platform/posix_read.cpp platform/posix_read.h)
 
 set(PARLIVO_QT_SOURCES

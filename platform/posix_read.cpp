@@ -51,4 +51,36 @@ int ReadUpTo(int fd, void* into, std::size_t count, std::size_t& got) {
   return kIoOk;
 }
 
+int PosixReadFile::Size(std::int64_t& size) {
+  if (fd_ < 0) return kIoReadFault;
+  size = size_;
+  return kIoOk;
+}
+
+int PosixReadFile::Seek(std::int64_t offset) {
+  if (fd_ < 0 || offset < 0) return kIoReadFault;
+  if (offset == position_) return kIoOk;  // already there, as after the open
+  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    position_ = kUnknown;
+    return kIoReadFault;
+  }
+  position_ = offset;
+  return kIoOk;
+}
+
+int PosixReadFile::Read(void* into, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (fd_ < 0) return kIoReadFault;
+  const int code = ReadUpTo(fd_, into, count, got);
+  position_ = code == kIoOk && position_ != kUnknown ? position_ + static_cast<std::int64_t>(got) : kUnknown;
+  return code;
+}
+
+int PosixReadFile::Close() {
+  if (fd_ < 0) return kIoOk;
+  const int result = close(fd_);
+  fd_ = -1;
+  return result == 0 ? kIoOk : kIoReadFault;
+}
+
 }  // namespace parlivo

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "platform/host.h"
 
 namespace parlivo {
 
@@ -17,5 +20,26 @@ int OpenPlainFileForReading(const std::string& hostPath, int& fd, struct stat& i
 
 // Reads until `count` bytes have come or the file ends; never more than asked.
 int ReadUpTo(int fd, void* into, std::size_t count, std::size_t& got);
+
+// A plain file open for reading, as the drive's files are handed out.
+class PosixReadFile : public ReadFile {
+ public:
+  // `size` is the file's size as its open found it.
+  PosixReadFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+  ~PosixReadFile() override { Close(); }
+  PosixReadFile(const PosixReadFile&) = delete;
+  PosixReadFile& operator=(const PosixReadFile&) = delete;
+
+  int Size(std::int64_t& size) override;
+  int Seek(std::int64_t offset) override;
+  int Read(void* into, std::size_t count, std::size_t& got) override;
+  int Close() override;
+
+ private:
+  static constexpr std::int64_t kUnknown = -1;
+  int fd_;
+  std::int64_t size_;
+  std::int64_t position_ = 0;  // where the next read begins, when known
+};
 
 }  // namespace parlivo

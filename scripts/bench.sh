@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Parlivo in Release (no sanitizers) and runs
 # the benchmark of a search round and of the program's waits:
-#   1. search rounds over generated drives of 2,000 and 20,000 text files,
-#      against grep on the same tree (each size in a fresh process);
+#   1. search rounds over generated drives of 2,000 and 20,000 text files
+#      (the latter with a folder of 20,000 entries), against grep and the
+#      bare walk-and-read floor on the same tree (each size in a fresh process);
 #   2. processor use of the real program under Xvfb while it waits.
-# Usage: scripts/bench.sh [round_benchmark options, such as --runs 7 --seed 2]
+# Usage: scripts/bench.sh [round_benchmark options, such as --runs 7 --seed 2,
+#        --large for a tree of 200,000 text files as well, --tree DIR for a real folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh" test
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARLIVO_SANITIZE=OFF -DPARLIVO_TESTS=OFF \
   -DPARLIVO_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target parlivo round_benchmark >/dev/null
+cmake --build "$build" -j"$(nproc)" --target parlivo round_benchmark walk_read_floor >/dev/null
 
 runtime="$(mktemp -d "${TMPDIR:-/tmp}/parlivo-bench-runtime-XXXXXX")"
 trap 'rm -rf "$runtime"' EXIT

@@ -90,11 +90,21 @@ TEST(WholeChat, ChatsBacktracksPrintsAndKeepsItsIndexLeavingTheDriveAsItWas) {
     ASSERT_TRUE(program.WaitForPixel(window, 30, 440, "0,0,255", 45)) << "no first answer";
     program.Screenshot("whole-chat-first-answer");
 
+    // A round that finds only the answer already shown puts "Try another
+    // sentence" in its place: the second answer is a third picture, neither.
     const std::string shown = program.RegionDigest(window, kAnswerLeft, kAnswerTop, kAnswerWidth, kAnswerHeight);
+    program.WaitForRegionChange(window, kAnswerLeft, kAnswerTop, kAnswerWidth, kAnswerHeight, shown, 15);
+    const std::string retry = program.RegionDigest(window, kAnswerLeft, kAnswerTop, kAnswerWidth, kAnswerHeight);
     program.Xdo("type --delay 20 'Tell me about dogs'");
     program.Xdo("key Return");
-    EXPECT_TRUE(program.WaitForRegionChange(window, kAnswerLeft, kAnswerTop, kAnswerWidth, kAnswerHeight, shown, 40))
-        << "no answer to the second sentence";
+    bool answered = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + 40s;
+         !answered && std::chrono::steady_clock::now() < deadline;) {
+      program.WaitForRegionChange(window, kAnswerLeft, kAnswerTop, kAnswerWidth, kAnswerHeight, retry, 2);
+      const std::string now = program.RegionDigest(window, kAnswerLeft, kAnswerTop, kAnswerWidth, kAnswerHeight);
+      answered = now != retry && now != shown;
+    }
+    EXPECT_TRUE(answered) << "no answer to the second sentence";
     program.Screenshot("whole-chat-second-answer");
 
     program.Xdo("key alt+b");  // Backtrack sends the cats again

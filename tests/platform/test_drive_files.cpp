@@ -2,6 +2,7 @@
 // folder, listed and opened through the POSIX drive layer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/dos_wildcard.h"
 #include "platform/drive_discovery.h"
 #include "platform/posix_drive_files.h"
+#include "platform/posix_drive_root.h"
 #include "platform_test_support.h"
 #include "private_mount.h"
 
@@ -89,7 +92,8 @@ TEST_F(FixtureDrive, RootListsFilesAndFoldersInByteOrderWithoutDotEntries) {
   EXPECT_EQ(AttributesOf("c:\\*.*", "Letters"), kAttrDirectory);
   EXPECT_EQ(AttributesOf("c:\\*.*", "linked"), kAttrDirectory);
   EXPECT_EQ(AttributesOf("c:\\*.*", "alpha.txt"), kAttrArchive);
-  EXPECT_EQ(AttributesOf("c:\\*.*", "readonly.txt"), kAttrReadOnly | kAttrArchive);
+  // Files are opened for reading only, so nothing asks whether they could be written.
+  EXPECT_EQ(AttributesOf("c:\\*.*", "readonly.txt"), kAttrArchive);
 }
 
 TEST_F(FixtureDrive, MaskListsHiddenAndDirectoryEntriesOnlyWhenAsked) {
@@ -105,10 +109,12 @@ TEST_F(FixtureDrive, MaskListsHiddenAndDirectoryEntriesOnlyWhenAsked) {
   for (const auto& c : cases) EXPECT_EQ(List("c:\\*.*", c.mask), c.names) << int(c.mask);
 }
 
+// Old.TXT and old.txt differ only in case: the lower-case one keeps its name,
+// the other is listed under its alias.
 TEST_F(FixtureDrive, SubfolderListingBeginsWithDotEntriesWhenFoldersAreAsked) {
-  EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "Old.TXT", "Sub", "old.txt"}));
-  EXPECT_EQ(List("c:\\letters\\*.*", 0xED), (Names{"Old.TXT", "old.txt"}));
-  EXPECT_EQ(List("c:\\LINKED\\*.*", 0xED), (Names{"Old.TXT", "old.txt"}));
+  EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "old~2.txt", "Sub", "old.txt"}));
+  EXPECT_EQ(List("c:\\letters\\*.*", 0xED), (Names{"old~2.txt", "old.txt"}));
+  EXPECT_EQ(List("c:\\LINKED\\*.*", 0xED), (Names{"old~2.txt", "old.txt"}));
 }
 
 TEST_F(FixtureDrive, PatternsAndFailures) {
@@ -132,7 +138,8 @@ TEST_F(FixtureDrive, ResolvesNamesCaseBlindExactFirstAndStaysOnTheDrive) {
   EXPECT_EQ(drive_->HostPath("C:\\"), root_.string());
   EXPECT_EQ(drive_->HostPath("c:\\letters\\old.txt"), Host("Letters/old.txt"));  // exact before case-blind
   EXPECT_EQ(drive_->HostPath("c:\\LETTERS\\OLD.TXT"), Host("Letters/Old.TXT"));
-  EXPECT_EQ(drive_->HostPath("c:\\letters\\OLD.txt"), Host("Letters/Old.TXT"));  // first in listing order
+  EXPECT_EQ(drive_->HostPath("c:\\letters\\OLD.txt"), Host("Letters/Old.TXT"));    // first in listing order
+  EXPECT_EQ(drive_->HostPath("c:\\letters\\OLD~2.TXT"), Host("Letters/Old.TXT"));  // its alias
   EXPECT_EQ(drive_->HostPath("c:\\letters\\sub\\"), Host("Letters/Sub"));
   EXPECT_EQ(drive_->HostPath("c:\\..\\..\\zeta.txt"), Host("Zeta.txt"));  // ".." stops at the root
   EXPECT_EQ(drive_->HostPath("c:\\letters/../../etc"), std::nullopt);
@@ -155,10 +162,12 @@ TEST_F(FixtureDrive, AFolderChangedBetweenTwoListingsIsListedAfresh) {
     void (*make)(const fs::path& letters);
     Names seen;
   } changes[] = {
-      {"a file added", [](const fs::path& l) { WriteText(l / "New.txt", "new"); },
-       {".", "..", "New.txt", "Old.TXT", "Sub", "old.txt"}},
+      {"a file added",
+       [](const fs::path& l) { WriteText(l / "New.txt", "new"); },
+       {".", "..", "New.txt", "old~2.txt", "Sub", "old.txt"}},
       {"a file removed", [](const fs::path& l) { fs::remove(l / "old.txt"); }, {".", "..", "Old.TXT", "Sub"}},
-      {"a file renamed", [](const fs::path& l) { fs::rename(l / "old.txt", l / "older.txt"); },
+      {"a file renamed",
+       [](const fs::path& l) { fs::rename(l / "old.txt", l / "older.txt"); },
        {".", "..", "Old.TXT", "Sub", "older.txt"}},
       {"another folder in its place",
        [](const fs::path& l) {
@@ -177,10 +186,117 @@ TEST_F(FixtureDrive, AFolderChangedBetweenTwoListingsIsListedAfresh) {
     WriteText(letters / "old.txt", "lower-case twin");
     // Past the file system's clock tick, so that the folder's times predate the listing.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    drive_ = std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
-    EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "Old.TXT", "Sub", "old.txt"})) << c.change;
+    drive_ =
+        std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
+    EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "old~2.txt", "Sub", "old.txt"})) << c.change;
     c.make(letters);
     EXPECT_EQ(List("c:\\letters\\*.*", 63), c.seen) << c.change;
+  }
+}
+
+// Counts the times a folder is opened, as its listings do.
+class FolderOpens {
+ public:
+  explicit FolderOpens(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+  }
+  ~FolderOpens() { close(fd_); }
+  int Count() {
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if ((event->mask & IN_ISDIR) && event->len == 0) ++count_;  // the folder itself
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count_;
+  }
+
+ private:
+  int fd_;
+  int count_ = 0;
+};
+
+// The walk lists each folder for its files and then for its subfolders, and
+// opens its files in between: the folder is read once while it stands unchanged.
+TEST_F(FixtureDrive, AFolderListedTwiceInARowIsReadOnceWhileUnchanged) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the folder's times predate its listing
+  drive_ =
+      std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
+  FolderOpens opens(root_ / "Letters");
+  EXPECT_EQ(List("c:\\letters\\*.*", 0xED), (Names{"old~2.txt", "old.txt"}));
+  std::unique_ptr<ReadFile> file;
+  EXPECT_EQ(drive_->OpenForReading("c:\\letters\\old.txt", file), kIoOk);
+  EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "old~2.txt", "Sub", "old.txt"}));
+  EXPECT_EQ(opens.Count(), 1);
+  WriteText(root_ / "Letters" / "New.txt", "new");
+  EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "New.txt", "old~2.txt", "Sub", "old.txt"}));
+  EXPECT_EQ(opens.Count(), 2);
+}
+
+// A pump that counts its calls and, at the first, runs what a handler inside it would.
+class ListingPump : public EventPump {
+ public:
+  std::function<void()> atFirst;
+  int pumps = 0;
+  void Pump() override {
+    if (pumps++ == 0 && atFirst) atFirst();
+  }
+  void WaitForEvents() override {}
+};
+
+// A folder too large to read in one piece lets the window's pump run; what a
+// handler does to the drive in the meantime leaves the listing whole.
+TEST_F(FixtureDrive, ALargeFolderIsListedWithThePumpRunningBetweenItsPieces) {
+  const fs::path big = root_ / "Camera";
+  fs::create_directory(big);
+  Names expected;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string name = "IMG_" + std::to_string(10000 + i) + ".JPG";
+    WriteText(big / name, "");
+    expected.push_back(name);
+  }
+  ListingPump pump;
+  pump.atFirst = [&] {
+    std::unique_ptr<ReadFile> file;
+    EXPECT_EQ(drive_->OpenForReading("c:\\letters\\old.txt", file), kIoOk);
+    EXPECT_EQ(List("c:\\letters\\*.*", 0xED), (Names{"old~2.txt", "old.txt"}));
+  };
+  drive_->SetPump(&pump);
+  EXPECT_EQ(List("c:\\camera\\*.*", 0xED), expected);
+  EXPECT_GT(pump.pumps, 1);
+  const int pumpsOfTheListing = pump.pumps;
+  std::unique_ptr<ReadFile> file;
+  EXPECT_EQ(drive_->OpenForReading("c:\\camera\\img_15999.jpg", file), kIoOk);
+  EXPECT_EQ(pump.pumps, pumpsOfTheListing);  // an open never pumps
+}
+
+// The retry is made once, and only for a failure that a look at the root
+// taken moments ago may explain.
+TEST(DriveRoots, AnOperationFailedOnARecentLookIsRunOnceMoreAfresh) {
+  const struct {
+    int firstCode;
+    bool fromMemory;
+    int runs;
+  } cases[] = {
+      {kIoOk, true, 1},          {kIoPathNotFound, false, 1}, {kIoPathNotFound, true, 2},
+      {kIoNoMoreFiles, true, 2}, {kIoInvalid, true, 1},
+  };
+  for (const auto& c : cases) {
+    int runs = 0;
+    const int code = WithFreshRootOnFailure([&](DriveRoots::Check check) -> int {
+      ++runs;
+      if (runs > 1) {
+        EXPECT_FALSE(check.recentWillDo);
+        return kIoOk;
+      }
+      EXPECT_TRUE(check.recentWillDo);
+      if (check.servedFromMemory) *check.servedFromMemory = c.fromMemory;
+      return c.firstCode;
+    });
+    EXPECT_EQ(runs, c.runs) << c.firstCode << " " << c.fromMemory;
+    EXPECT_EQ(code, c.runs == 2 ? kIoOk : c.firstCode);
   }
 }
 

@@ -1,0 +1,88 @@
+#include "bench/round_report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace parlivo::bench {
+namespace {
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+}  // namespace
+
+void PrintTable(const std::vector<Row>& rows, int runs, std::uint64_t seed) {
+  std::printf(
+      "\nOne search round with a query that no file answers (\"%s\"), seed %llu; median of %d runs "
+      "after one warm-up,\neach tree in a fresh process; grep is "
+      "`LC_ALL=C grep -rlwi %s --include='*.txt' --include='*.TXT' --include='*.doc' TREE`;\nthe floor is "
+      "walk_read_floor, a bare walk that opens the same text files and reads their first 30000 bytes.\n\n",
+      kAbsentWord, static_cast<unsigned long long>(seed), runs, kAbsentWord);
+  std::printf("%11s %8s %8s %8s %9s %9s %8s %8s %10s %11s %10s %13s %11s\n", "text files", "text MB",
+              "folders", "largest", "files/s", "round ms", "grep ms", "floor ms", "round/grep", "round/floor",
+              "max gap ms", "max Qt gap ms", "peak RSS MB");
+  for (const Row& row : rows) {
+    const Figures& f = row.figures;
+    const double roundMs = f.at("round_ms"), grepMs = f.at("grep_ms"), floorMs = f.at("floor_ms");
+    const bool generated = row.stats.textFiles > 0;
+    std::printf("%11.0f %8s %8s %8s %9.0f %9.1f %8.1f %8.1f %10.2f %11.2f %10.3f %13.3f %11.1f\n",
+                f.at("opened"), generated ? std::to_string(row.stats.textBytes / 1000000).c_str() : "-",
+                generated ? std::to_string(row.stats.folders).c_str() : "-",
+                generated ? std::to_string(row.stats.largestFolder).c_str() : "-",
+                f.at("opened") / (roundMs / 1000), roundMs, grepMs, floorMs, roundMs / grepMs,
+                roundMs / floorMs, f.at("gap_ms"), f.at("real_gap_ms"), f.at("hwm_kb") / 1024);
+  }
+  std::printf("\nSpread (min-max) of the runs:\n");
+  for (const Row& row : rows) {
+    const Figures& f = row.figures;
+    std::printf(
+        "  %s: round %.1f-%.1f ms, grep %.1f-%.1f ms, floor %.1f-%.1f ms; %.0f pumps (window system asked "
+        "%.0f times)\n",
+        row.name.c_str(), f.at("round_min_ms"), f.at("round_max_ms"), f.at("grep_min_ms"),
+        f.at("grep_max_ms"), f.at("floor_min_ms"), f.at("floor_max_ms"), f.at("pumps"), f.at("real_pumps"));
+  }
+  std::printf("Peak RSS before the first round (QApplication and chat state):");
+  for (const Row& row : rows)
+    std::printf("  %s: %.1f MB;", row.name.c_str(), row.figures.at("hwm_before_kb") / 1024);
+  std::printf("\n");
+}
+
+void PrintTargets(const std::vector<Row>& rows) {
+  std::printf("\nTargets:\n");
+  double gap = 0, peakHigh = 0;
+  for (const Row& row : rows) {
+    const Figures& f = row.figures;
+    const double ratio = f.at("round_ms") / f.at("grep_ms");
+    std::printf("  round over %s within 1.0 x grep (aim 0.8): %.2f x  %s\n", row.name.c_str(), ratio,
+                Verdict(ratio <= 1.0));
+    gap = std::max(gap, f.at("gap_ms"));
+    peakHigh = std::max(peakHigh, f.at("hwm_kb") / 1024);
+  }
+  std::printf("  no gap between two pumps above 10 ms: largest %.3f ms  %s\n", gap, Verdict(gap <= 10));
+  std::printf("  peak memory under 80 MB: largest %.1f MB  %s\n", peakHigh, Verdict(peakHigh < 80));
+  // Flat memory: the trees of the same largest folder need the same memory, whatever their size.
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const Row& smaller = rows[i - 1];
+    const Row& larger = rows[i];
+    if (smaller.stats.textFiles == 0 || larger.stats.textFiles == 0 ||
+        smaller.stats.largestFolder != larger.stats.largestFolder)
+      continue;
+    const double low = smaller.figures.at("hwm_kb") / 1024, high = larger.figures.at("hwm_kb") / 1024;
+    std::printf("  peak memory at %s within 10 %% of that at %s: %.1f to %.1f MB (%+.1f %%)  %s\n",
+                larger.name.c_str(), smaller.name.c_str(), low, high, (high / low - 1) * 100,
+                Verdict(high <= low * 1.1));
+  }
+  // Linear time: each text file costs as much in the largest tree as in the one before it.
+  std::vector<const Row*> generated;
+  for (const Row& row : rows)
+    if (row.stats.textFiles > 0) generated.push_back(&row);
+  if (generated.size() >= 2) {
+    const Row& smaller = *generated[generated.size() - 2];
+    const Row& larger = *generated.back();
+    const auto perFile = [](const Row& row) { return row.figures.at("round_ms") / row.figures.at("opened"); };
+    const double growth = perFile(larger) / perFile(smaller);
+    std::printf("  time per text file at %s within 1.25 x that at %s: %.2f x  %s\n", larger.name.c_str(),
+                smaller.name.c_str(), growth, Verdict(growth <= 1.25));
+  }
+}
+
+}  // namespace parlivo::bench

@@ -1,0 +1,52 @@
+// One listing of a host folder as the drive shows it: its plain files and
+// folders in byte order of their names, with the attributes of the DOS
+// directory search, and the folder as it stood when it was listed. Pipes,
+// sockets, devices, broken links and names that no drive path can spell are
+// left out, and so is whatever lies on another file system than the drive's.
+#pragma once
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/posix_case_blind_names.h"
+
+namespace parlivo {
+
+// A folder as it stood: whatever is added, removed or renamed in it moves its
+// times, and a folder put in its place has another inode.
+struct FolderIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{}, changed{};
+  // Both times lie before the listing began, so a change after it cannot leave them as they were.
+  bool timesPredateListing = false;
+};
+
+struct FolderListing {
+  FolderIdentity identity;
+  CaseBlindNames names;                  // in listing order
+  std::vector<std::uint8_t> attributes;  // of each name
+  bool IsFolder(std::size_t i) const;
+};
+
+// A name that cannot stand in a drive path, or that would step out of its
+// folder on the host, is never listed nor looked up.
+bool IsDriveName(std::string_view name);
+
+// Lists a host folder of the drive on `device`; null when it cannot be read
+// or lies on another file system. A folder too large to be read in one piece
+// lets `pump`, when given, run between its pieces, so that the window stays
+// responsive; nothing of the listing is seen by anyone until it is done.
+std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device,
+                                              EventPump* pump = nullptr);
+
+// Whether the folder at `folder` is still the one that was listed, unchanged.
+bool StillAsListed(const std::string& folder, const FolderIdentity& listed);
+
+}  // namespace parlivo

@@ -1,0 +1,54 @@
+#include "platform/posix_listing_trail.h"
+
+namespace parlivo {
+namespace {
+
+// Whether `path` names an entry right inside `folder`.
+bool IsChildOf(std::string_view path, std::string_view folder) {
+  if (!path.starts_with(folder)) return false;
+  std::string_view name = path.substr(folder.size());
+  if (folder.empty() || folder.back() != '/') {
+    if (name.empty() || name.front() != '/') return false;
+    name.remove_prefix(1);
+  }
+  return !name.empty() && name.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
+const ListingTrail::Level* ListingTrail::Kept(std::size_t depth, std::string_view hostFolder) const {
+  if (depth >= levels_.size() || !levels_[depth].listing || levels_[depth].folder != hostFolder)
+    return nullptr;
+  return &levels_[depth];
+}
+
+const ListingTrail::Level* ListingTrail::Next(std::size_t depth, std::string_view name) const {
+  if (depth >= levels_.size() || !levels_[depth].listing || !levels_[depth].chained ||
+      levels_[depth].reachedBy != name)
+    return nullptr;
+  return &levels_[depth];
+}
+
+const FolderListing* ListingTrail::ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device,
+                                              std::string_view reachedBy, EventPump* pump) {
+  std::unique_ptr<FolderListing> listing = ListHostFolder(hostFolder, device, pump);
+  levels_.resize(depth + 1);
+  Level& level = levels_[depth];
+  // Chained only below a kept listing of the parent folder, which is what the name was looked up in.
+  const Level* above = depth > 0 ? &levels_[depth - 1] : nullptr;
+  level.chained = above && above->listing && !reachedBy.empty() && IsChildOf(hostFolder, above->folder);
+  level.folder = hostFolder;
+  level.reachedBy = reachedBy;
+  level.listing = std::move(listing);
+  return level.listing.get();
+}
+
+const FolderListing* ListingTrail::ListAgain(std::size_t depth, const std::string& hostFolder, dev_t device,
+                                             std::string_view reachedBy, EventPump* pump) {
+  if (const Level* kept = Kept(depth, hostFolder);
+      kept && kept->listing->identity.device == device && StillAsListed(hostFolder, kept->listing->identity))
+    return kept->listing.get();
+  return ListAfresh(depth, hostFolder, device, reachedBy, pump);
+}
+
+}  // namespace parlivo

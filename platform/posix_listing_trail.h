@@ -1,0 +1,57 @@
+// The listings of the folders along the path last listed or resolved, from
+// the drive's root down. The walk goes down one folder at a time, lists each
+// folder for its files and then for its subfolders, and opens the files of
+// the folder it lists: so what the next call needs is on this trail, and a
+// folder listed twice in a row is listed once and handed on, as long as it
+// stands unchanged. Nothing here depends on how much time has passed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix_folder_listing.h"
+
+namespace parlivo {
+
+class ListingTrail {
+ public:
+  struct Level {
+    std::string folder;  // host path
+    // The drive name by which the level above led here, when this level was
+    // listed as the folder that the level above's entry of that name is.
+    std::string reachedBy;
+    bool chained = false;
+    std::unique_ptr<FolderListing> listing;
+    // The entry last looked up in it: the walk goes through a folder's
+    // entries in order, trying each as a folder (twice: for its files and
+    // for its subfolders). A hint only; it changes no answer.
+    mutable std::size_t nextLookUp = 0;
+  };
+
+  // The level kept at `depth` (0 for the root) when it lists `hostFolder`, or null.
+  const Level* Kept(std::size_t depth, std::string_view hostFolder) const;
+  // The level at `depth` when the kept level above led to it by `name`, or
+  // null. Following such levels from the root gives the folder that looking
+  // each name up in the level above would give.
+  const Level* Next(std::size_t depth, std::string_view name) const;
+  // Lists the folder afresh and keeps it at `depth`, in place of the deeper
+  // listings; null when it cannot be listed. `reachedBy` is the drive name
+  // that led from the level above to it, if that level is the folder's parent.
+  const FolderListing* ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device,
+                                  std::string_view reachedBy, EventPump* pump = nullptr);
+  // A large folder's listing lets `pump` run while it is read (see ListHostFolder);
+  // what the pump does to the trail meanwhile is kept, save the level listed.
+  // The kept listing while the folder stands as it was listed, else a fresh one.
+  const FolderListing* ListAgain(std::size_t depth, const std::string& hostFolder, dev_t device,
+                                 std::string_view reachedBy, EventPump* pump = nullptr);
+
+ private:
+  std::vector<Level> levels_;
+};
+
+}  // namespace parlivo
