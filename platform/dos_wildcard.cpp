@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "shell/ascii_case.h"
+
 namespace parlivo {
 namespace {
-
-char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The rest of a pattern matches the empty end of a name when it is wildcards
 // only, possibly after one dot: "", "*", ".*", ".", "?".
@@ -15,11 +15,6 @@ bool MatchesEmptyEnd(std::string_view rest) {
 }
 
 }  // namespace
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return LowerLetter(x) == LowerLetter(y); });
-}
 
 bool MatchesDosWildcard(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*" || pattern == "*") return true;
@@ -34,7 +29,7 @@ bool MatchesDosWildcard(std::string_view pattern, std::string_view name) {
       continue;
     }
     if (n < name.size() && p < pattern.size() &&
-        (pattern[p] == '?' || LowerLetter(pattern[p]) == LowerLetter(name[n]))) {
+        (pattern[p] == '?' || LowerChar(pattern[p]) == LowerChar(name[n]))) {
       ++p;
       ++n;
       continue;

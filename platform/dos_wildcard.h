@@ -12,7 +12,4 @@ namespace parlivo {
 
 bool MatchesDosWildcard(std::string_view pattern, std::string_view name);
 
-// A-Z and a-z are equal; every other byte only to itself.
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 }  // namespace parlivo

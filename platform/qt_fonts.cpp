@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-#include "platform/dos_wildcard.h"
+#include "shell/ascii_case.h"
 
 namespace parlivo {
 
@@ -21,10 +21,10 @@ QString FirstInstalled(const QString& preferred, const QString& fallback) {
 
 QFont ProgramFont(std::string_view face, int pixelSize, bool bold) {
   QFont font;
-  if (EqualIgnoringAsciiCase(face, "System") || EqualIgnoringAsciiCase(face, "MS Sans Serif")) {
+  if (EqualCaseBlind(face, "System") || EqualCaseBlind(face, "MS Sans Serif")) {
     font = QFont(FirstInstalled(QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")));
     font.setStyleHint(QFont::SansSerif);
-  } else if (EqualIgnoringAsciiCase(face, "Times New Roman")) {
+  } else if (EqualCaseBlind(face, "Times New Roman")) {
     font = QFont(FirstInstalled(QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")));
     font.setStyleHint(QFont::Serif);
   } else {
