@@ -135,6 +135,18 @@ bool OccursCaseBlind(std::string_view text, std::string_view term) {
   return false;
 }
 
+bool HoldsCaseBlind(std::string_view text, std::string_view piece) {
+  if (piece.empty()) return true;
+  for (std::size_t at = text.find(piece.front());
+       at != std::string_view::npos && at + piece.size() <= text.size();
+       at = text.find(piece.front(), at + 1)) {
+    std::size_t j = 1;
+    while (j < piece.size() && LowerChar(text[at + j]) == piece[j]) ++j;
+    if (j == piece.size()) return true;
+  }
+  return false;
+}
+
 // Every line is a piece of the text, so a term absent here is absent from every line.
 bool AnyTermInText(const QueryView& view, std::string_view text) {
   for (int i = 0; i < view.termCount; ++i) {

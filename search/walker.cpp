@@ -82,11 +82,11 @@ void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {
 bool IsSystemPath(std::string_view path) {
   path = path.substr(0, Text255::kCapacity);
   const auto holds = [&](std::string_view folder) {  // folder as "\\windows\\"
-    if (OccursCaseBlind(path, folder)) return true;
+    if (HoldsCaseBlind(path, folder)) return true;
     // The closing backslash, added when there is room for it, may end the name.
     const std::string_view name = folder.substr(0, folder.size() - 1);
     return !EndsInBackslash(path) && path.size() < Text255::kCapacity && path.size() >= name.size() &&
-           OccursCaseBlind(path.substr(path.size() - name.size()), name);
+           HoldsCaseBlind(path.substr(path.size() - name.size()), name);
   };
   return holds("\\windows\\") || holds("\\dos\\");
 }

@@ -89,6 +89,25 @@ TEST(TermSearch, OccursCaseBlindAtEveryPlaceAroundTheBlocks) {
   }
 }
 
+TEST(TermSearch, HoldsCaseBlindFindsPiecesByTheirFirstByte) {
+  const struct {
+    std::string_view text, piece;
+    bool holds;
+  } cases[] = {
+      {"README.TXT", ".txt", true},
+      {"notes.Txt", ".txt", true},
+      {"a.tx", ".txt", false},
+      {"..txt", ".txt", true},
+      {"a.txt.bmp", ".bmp", true},
+      {"", ".txt", false},
+      {"x", "", true},
+      {"C:\\WINDOWS\\X", "\\windows\\", true},
+      {"c:\\windowsx", "\\windows\\", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HoldsCaseBlind(c.text, c.piece), c.holds) << c.text << " / " << c.piece;
+}
+
 TEST(TermSearch, AnyTermInText) {
   EXPECT_TRUE(AnyTermInText(ViewOf({"dog", "cat"}), "a concatenation"));
   EXPECT_FALSE(AnyTermInText(ViewOf({"dog", "cat"}), "a bird"));
