@@ -38,9 +38,9 @@
 #include "bench/drive_generator.h"
 #include "bench/round_report.h"
 #include "platform/clock_random.h"
-#include "platform/fonts.h"
 #include "platform/posix_drive_files.h"
 #include "platform/qt_event_pump.h"
+#include "platform/qt_fonts.h"
 #include "search/walker.h"
 #include "shell/chat_state.h"
 

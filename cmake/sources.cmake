@@ -59,7 +59,6 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_read.cpp platform/posix_read.h)
 
 set(PARLIVO_QT_SOURCES
-  platform/fonts.h
   platform/qt_accelerators.cpp platform/qt_accelerators.h
   platform/qt_accessibility.cpp platform/qt_accessibility.h
   platform/qt_control_binders.cpp platform/qt_control_binders.h

@@ -87,9 +87,13 @@ int PosixDriveFiles::FindFirst(std::string_view asked, std::uint8_t mask, Search
   if (!SplitPattern(asked, folderPath, wildcard)) return kIoPathNotFound;
   // The walk tries every file as a folder too: the listings it made tell at once.
   if (const DriveRoot* root =
-          folderPath.size() >= 2 && folderPath[1] == ':' ? roots_.Find(folderPath[0]) : nullptr;
-      root && KeptListingsShowNoFolder(trail_, root->folder, DrivePathNames(folderPath)))
-    return kIoPathNotFound;
+          folderPath.size() >= 2 && folderPath[1] == ':' ? roots_.Find(folderPath[0]) : nullptr) {
+    if (trail_.ShownAsNoFolder(folderPath)) return kIoPathNotFound;
+    if (KeptListingsShowNoFolder(trail_, root->folder, DrivePathNames(folderPath))) {
+      trail_.KeepShownAsNoFolder(folderPath);
+      return kIoPathNotFound;
+    }
+  }
   // Kept here from now on: a handler that runs inside the pump may change the caller's text.
   const std::string pattern(asked);
   SplitPattern(pattern, folderPath, wildcard);

@@ -32,6 +32,7 @@ const ListingTrail::Level* ListingTrail::Next(std::size_t depth, std::string_vie
 const FolderListing* ListingTrail::ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device,
                                               std::string_view reachedBy, EventPump* pump) {
   std::unique_ptr<FolderListing> listing = ListHostFolder(hostFolder, device, pump);
+  noFolderKept_ = false;  // also what a handler inside the pump kept meanwhile
   levels_.resize(depth + 1);
   Level& level = levels_[depth];
   // Chained only below a kept listing of the parent folder, which is what the name was looked up in.

@@ -50,8 +50,20 @@ class ListingTrail {
   const FolderListing* ListAgain(std::size_t depth, const std::string& hostFolder, dev_t device,
                                  std::string_view reachedBy, EventPump* pump = nullptr);
 
+  // The walk asks twice in a row whether each file is a folder, for its files
+  // and for its subfolders; what the kept listings showed the first time
+  // holds the second, since only a fresh listing changes them. So the drive
+  // path last shown to be no folder is kept until the next level is listed.
+  bool ShownAsNoFolder(std::string_view drivePath) const { return noFolderKept_ && drivePath == noFolder_; }
+  void KeepShownAsNoFolder(std::string_view drivePath) {
+    noFolder_.assign(drivePath);
+    noFolderKept_ = true;
+  }
+
  private:
   std::vector<Level> levels_;
+  std::string noFolder_;
+  bool noFolderKept_ = false;
 };
 
 }  // namespace parlivo

@@ -86,7 +86,11 @@ int ResolveDrivePath(ListingTrail& trail, const std::string& rootFolder, dev_t d
   if (!names.Valid()) return kIoPathNotFound;
   std::size_t i = 0;
   const ListingTrail::Level* level = FollowTrail(trail, rootFolder, names, names.Count(), i);
-  std::string folder = level ? level->folder : rootFolder;
+  // Room for every name at once, so that appending them reallocates nothing.
+  const std::string& base = level ? level->folder : rootFolder;
+  std::string folder;
+  folder.reserve(base.size() + names.TotalSize() + names.Count());
+  folder = base;
   bool isFolder = true;
   for (; i < names.Count(); ++i) {
     const bool last = i + 1 == names.Count();

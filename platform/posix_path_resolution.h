@@ -23,6 +23,12 @@ class DrivePathNames {
   bool Valid() const { return valid_; }
   std::size_t Count() const { return count_; }
   std::string_view operator[](std::size_t i) const { return path_.substr(starts_[i], lengths_[i]); }
+  // The length of all names together.
+  std::size_t TotalSize() const {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count_; ++i) total += lengths_[i];
+    return total;
+  }
 
  private:
   static constexpr std::size_t kMostNames = 160;  // a path of 255 characters has at most 128

@@ -114,10 +114,9 @@ Next ScanFile(ChatState& state, RoundRecord& round, const Text255& directory, co
 
 Next ExamineEntry(ChatState& state, RoundRecord& round, const Text255& directory, bool firstEntry) {
   const Text255 name(std::string_view(round.FileSearch.current.name));
-  const Text255 lowered = LowerAscii(name.view());
-  if (lowered.Find(".bmp") > 0) ShowPicture(state, directory + "\\" + name);
+  if (HoldsCaseBlind(name.view(), ".bmp")) ShowPicture(state, directory + "\\" + name);
   state.SectionNo = 1;
-  if (lowered.Find(".doc") == 0 && lowered.Find(".txt") == 0) return Next::kGoOn;
+  if (!HoldsCaseBlind(name.view(), ".doc") && !HoldsCaseBlind(name.view(), ".txt")) return Next::kGoOn;
 
   if (firstEntry) ShowProgressDot(state);
   // Until one candidate of an exploring round passes the draw, each may end its

@@ -34,6 +34,10 @@ bool AnyTermStandsInLine(const QueryView& view, std::string_view line);
 // term with a capital in it never does.
 bool OccursCaseBlind(std::string_view text, std::string_view term);
 
+// The same for a short lower-case piece that begins with a byte other than a
+// letter, such as ".txt" or "\\dos\\", in a name or a path: found by that first byte.
+bool HoldsCaseBlind(std::string_view text, std::string_view piece);
+
 // Whether some term of the view occurs anywhere in the text, ignoring the case of A-Z.
 bool AnyTermInText(const QueryView& view, std::string_view text);
 

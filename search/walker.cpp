@@ -2,6 +2,7 @@
 
 #include "analysis/text_helpers.h"
 #include "search/file_scanner.h"
+#include "search/term_search.h"
 
 namespace parlivo {
 namespace {
@@ -64,7 +65,7 @@ void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {
     bool enter = state.Exploring || state.Form1.ListBox1.IndexOf(p.view()) >= 0;
     if (enter) {
       // From here on the walk goes down, and records what answered, in lower case.
-      p = LowerAscii(p.view());
+      for (std::size_t i = 1; i <= p.size(); ++i) p.SetAt(i, LowerChar(p.At(i)));
       enter = InSelectedArea(state, p);
     }
     if (enter) WalkDirectory(state, round, p);
@@ -76,10 +77,18 @@ void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {
   }
 }
 
+// The path is read as lower case and with a closing backslash, as a text of
+// at most 255 characters, without making that text.
 bool IsSystemPath(std::string_view path) {
-  Text255 q = LowerAscii(path);
-  if (!EndsInBackslash(q.view())) q += "\\";
-  return q.Find("\\windows\\") > 0 || q.Find("\\dos\\") > 0;
+  path = path.substr(0, Text255::kCapacity);
+  const auto holds = [&](std::string_view folder) {  // folder as "\\windows\\"
+    if (HoldsCaseBlind(path, folder)) return true;
+    // The closing backslash, added when there is room for it, may end the name.
+    const std::string_view name = folder.substr(0, folder.size() - 1);
+    return !EndsInBackslash(path) && path.size() < Text255::kCapacity && path.size() >= name.size() &&
+           HoldsCaseBlind(path.substr(path.size() - name.size()), name);
+  };
+  return holds("\\windows\\") || holds("\\dos\\");
 }
 
 bool InSelectedArea(const ChatState& state, const Text255& path) {

@@ -1,11 +1,13 @@
 // The byte-string tests of the file loop: whole words, the case-blind search
-// and the line count, across the sixteen-byte blocks of their fast paths.
+// and the line count, across the blocks of 16 and 32 bytes of their fast paths.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "search/term_search.h"
+#include "shell/ascii_case.h"
 
 namespace parlivo {
 namespace {
@@ -72,11 +74,10 @@ TEST(TermSearch, OccursCaseBlindTable) {
     EXPECT_EQ(OccursCaseBlind(c.text, c.term), c.occurs) << c.text << " / " << c.term;
 }
 
-// Every place and length around the block ends, against a plain search in
-// the lower-cased text.
+// Every place and length around the ends of the blocks of 16 and of 32.
 TEST(TermSearch, OccursCaseBlindAtEveryPlaceAroundTheBlocks) {
   for (const std::string_view term : {"x", "qz", "fox", "abcdefghijklmnop", "abcdefghijklmnopq"}) {
-    for (std::size_t length = 0; length <= 50; ++length) {
+    for (std::size_t length = 0; length <= 80; ++length) {
       for (std::size_t at = 0; at + term.size() <= length; ++at) {
         std::string text(length, 'o');
         for (std::size_t i = 0; i < term.size(); ++i) text[at + i] = static_cast<char>(term[i] - 32);
@@ -86,6 +87,25 @@ TEST(TermSearch, OccursCaseBlindAtEveryPlaceAroundTheBlocks) {
       }
     }
   }
+}
+
+TEST(TermSearch, HoldsCaseBlindFindsPiecesByTheirFirstByte) {
+  const struct {
+    std::string_view text, piece;
+    bool holds;
+  } cases[] = {
+      {"README.TXT", ".txt", true},
+      {"notes.Txt", ".txt", true},
+      {"a.tx", ".txt", false},
+      {"..txt", ".txt", true},
+      {"a.txt.bmp", ".bmp", true},
+      {"", ".txt", false},
+      {"x", "", true},
+      {"C:\\WINDOWS\\X", "\\windows\\", true},
+      {"c:\\windowsx", "\\windows\\", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HoldsCaseBlind(c.text, c.piece), c.holds) << c.text << " / " << c.piece;
 }
 
 TEST(TermSearch, AnyTermInText) {
@@ -120,19 +140,43 @@ TEST(TermSearch, LineAfterLastTestedTable) {
       {Lines(499, 3) + "tail", kLinesTested + 1},
       {Lines(500, 3) + "tail", kLinesTested + 1},
       {Lines(498, 3) + "tail", kLinesTested},
-      {Lines(300, 40), 301},  // past 32 blocks of lane counts
+      {Lines(300, 40), 301},              // past 32 blocks of lane counts
+      {Lines(700, 1), kLinesTested + 1},  // 500 reached inside one sum of lane counts
       {std::string(1000, '\r') + "\n", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(LineAfterLastTested(c.text), c.after) << c.text.substr(0, 40);
 }
 
-// A CR LF at every place around the block ends, with text before and after.
+// A CR LF at every place around the ends of the blocks of 16 and of 32, with
+// text before and after.
 TEST(TermSearch, LineAfterLastTestedAtEveryPlaceAroundTheBlocks) {
-  for (std::size_t at = 0; at <= 40; ++at) {
+  for (std::size_t at = 0; at <= 72; ++at) {
     for (std::size_t after = 0; after <= 3; ++after) {
       const std::string text = std::string(at, 'w') + "\r\n" + std::string(after, 'w');
       EXPECT_EQ(LineAfterLastTested(text), after == 0 ? 2 : 3) << at << " " << after;
     }
+  }
+}
+
+// Random texts of the letters of the terms in both cases, line ends and
+// others, against a plain search in the lower-cased text and a plain count.
+TEST(TermSearch, AgreesWithThePlainSearchAndCountOnRandomTexts) {
+  std::mt19937 random(12);
+  const std::string_view alphabet = "abcABC\r\n\r\n. \xc1\xe1";
+  const std::string_view terms[] = {"a", "ab", "abc", "cab", "abcabcabcabcabcab", "bc.", "a b"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 1200, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    std::string lowered = text;
+    for (char& c : lowered) c = LowerChar(c);
+    for (const std::string_view term : terms)
+      ASSERT_EQ(OccursCaseBlind(text, term), lowered.find(term) != std::string::npos)
+          << text << " / " << term;
+    long lines = 0;
+    for (std::size_t i = 1; i < text.size() && lines < kLinesTested; ++i)
+      lines += text[i] == '\n' && text[i - 1] == '\r';
+    if (lines < kLinesTested && !text.empty() && !text.ends_with("\r\n")) ++lines;
+    ASSERT_EQ(LineAfterLastTested(text), lines + 1) << text;
   }
 }
 

@@ -127,12 +127,25 @@ TEST_F(WalkerTest, EndChatUnwindsAfterTheBookkeepingOfTheDirectoryJustLeft) {
 
 TEST(SystemPathTest, WindowsAndDosTreesAtAnyLevel) {
   const std::map<std::string, bool> cases = {
-      {"C:\\WINDOWS", true},       {"c:\\windows\\system", true}, {"c:\\tools\\dos\\bin", true},
-      {"D:\\DOS", true},           {"c:\\Dos\\", true},           {"c:\\windows.old", false},
-      {"c:\\dosapps", false},      {"c:\\mydos", false},          {"C:\\", false},
+      {"C:\\WINDOWS", true},
+      {"c:\\windows\\system", true},
+      {"c:\\tools\\dos\\bin", true},
+      {"D:\\DOS", true},
+      {"c:\\Dos\\", true},
+      {"c:\\windows.old", false},
+      {"c:\\dosapps", false},
+      {"c:\\mydos", false},
+      {"C:\\", false},
       {"c:\\letters\\old", false},
+      // The closing backslash is added only while the path has room for it.
+      {"c:\\" + std::string(243, 'a') + "\\Windows", true},
+      {"c:\\" + std::string(244, 'a') + "\\Windows", false},
+      {"c:\\" + std::string(247, 'a') + "\\dos", true},
+      {"c:\\" + std::string(248, 'a') + "\\dos", false},
+      {"c:\\" + std::string(250, 'a') + "\\dos\\", false},  // cut at 255 before the last backslash
   };
-  for (const auto& [path, system] : cases) EXPECT_EQ(IsSystemPath(path), system) << path;
+  for (const auto& [path, system] : cases)
+    EXPECT_EQ(IsSystemPath(path), system) << path.size() << " " << path;
 }
 
 TEST(SelectedAreaTest, PathsWithinTheSelectedAreasOnly) {

@@ -153,6 +153,22 @@ TEST_F(FixtureDrive, FindsANameCreatedAfterItsFolderWasListed) {
   EXPECT_EQ(drive_->HostPath("c:\\letters\\new.txt"), Host("Letters/New.Txt"));
 }
 
+// A file is no folder as long as the listing that showed it stands; once its
+// folder is listed again, a folder in its place is listed.
+TEST_F(FixtureDrive, AFileTurnedIntoAFolderIsListedOnceItsFolderIsListedAgain) {
+  List("c:\\*.*", 63);
+  for (int asked = 0; asked < 2; ++asked) {
+    int code = -1;
+    List("c:\\alpha.txt\\*.*", 63, &code);
+    EXPECT_EQ(code, kIoPathNotFound) << asked;
+  }
+  fs::remove(root_ / "alpha.txt");
+  fs::create_directory(root_ / "alpha.txt");
+  WriteText(root_ / "alpha.txt" / "inside.txt", "inside");
+  List("c:\\*.*", 63);
+  EXPECT_EQ(List("c:\\alpha.txt\\*.*", 63), (Names{".", "..", "inside.txt"}));
+}
+
 // A listing made moments ago may serve again, but never for a folder that has
 // changed since: a folder whose times are older than its listing, as in a
 // round over an old tree, changed right after it was listed.
