@@ -1,8 +1,8 @@
 #include "answer/composer.h"
 
 #include "analysis/keywords.h"
-#include "analysis/transmit.h"
 #include "analysis/text_helpers.h"
+#include "analysis/transmit.h"
 #include "memory/keyword_index.h"
 #include "shell/transcript.h"
 
@@ -17,7 +17,7 @@ constexpr int kFlashes = 5;
 constexpr std::size_t kLongAnswer = 120;
 constexpr std::size_t kCutSearchPositions = 21;
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(char c) { return IsLowerLetter(c) || IsUpperLetter(c); }
 
 // Whether a term of the query stands before the first "." of the line.
 bool TermBeforeFirstStop(const ChatState& state, const Text255& line, std::size_t firstStop) {

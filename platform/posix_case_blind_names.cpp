@@ -4,14 +4,14 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "shell/ascii_case.h"
+
 namespace parlivo {
 namespace {
 
-char Folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string FoldedName(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded) c = Folded(c);
+  for (char& c : folded) c = LowerChar(c);
   return folded;
 }
 

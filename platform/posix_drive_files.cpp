@@ -5,6 +5,7 @@
 
 #include "platform/dos_wildcard.h"
 #include "platform/posix_read.h"
+#include "shell/ascii_case.h"
 
 namespace parlivo {
 namespace {
@@ -12,8 +13,7 @@ namespace {
 std::vector<DriveRoot> GivenRoots(std::vector<std::pair<char, std::string>> roots) {
   std::vector<DriveRoot> drives;
   for (auto& [letter, folder] : roots) {
-    const char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
-    drives.push_back({lower, folder, LabelOfFolder(folder)});
+    drives.push_back({LowerChar(letter), folder, LabelOfFolder(folder)});
   }
   return drives;
 }

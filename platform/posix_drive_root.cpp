@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "shell/ascii_case.h"
+
 namespace parlivo {
 namespace {
 
@@ -21,7 +23,7 @@ std::chrono::nanoseconds Now() {
 DriveRoots::DriveRoots(std::vector<DriveRoot> roots) : roots_(std::move(roots)), seen_(roots_.size()) {}
 
 const DriveRoot* DriveRoots::Find(char letter) const {
-  if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+  letter = LowerChar(letter);
   const auto found = std::find_if(roots_.begin(), roots_.end(),
                                   [&](const DriveRoot& root) { return root.letter == letter; });
   return found == roots_.end() ? nullptr : &*found;
