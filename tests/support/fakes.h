@@ -116,6 +116,16 @@ class RecordingPictures : public PictureLoader {
   }
 };
 
+// What a chat state needs beside its drive, pump and random source when a
+// test makes a real window of it (the window brings its own message boxes and
+// picture loader): an empty program folder in memory and a recording printer.
+struct WindowHostParts {
+  MemoryProgramFiles programFiles;
+  MemoryPrinter printer;
+  // Wires these and the given parts into the state, and starts its query engine.
+  void Wire(ChatState& state, DriveFiles& drive, EventPump& pump, RandomSource& random);
+};
+
 // A chat state wired to the fakes, with its blocks allocated and the query
 // engine started, as at program start. The drive and the program folder are
 // empty ones held in memory; tests fill them, or put others in their place.

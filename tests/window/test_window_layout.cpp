@@ -7,13 +7,11 @@
 #include <QLabel>
 
 #include "../platform/platform_test_support.h"
-#include "analysis/query_engine.h"
 #include "platform/qt_event_pump.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
 #include "support/fakes.h"
 #include "support/memory_drive.h"
-#include "support/memory_program_files.h"
 
 namespace parlivo::testing {
 namespace {
@@ -21,12 +19,7 @@ namespace {
 class WindowLayout : public ::testing::Test {
  protected:
   WindowLayout() {
-    StartQueryEngine(state_);
-    state_.host.drives = &drives_;
-    state_.host.pump = &pump_;
-    state_.host.random = &random_;
-    state_.host.programFiles = &programFiles_;
-    state_.host.printer = &printer_;
+    parts_.Wire(state_, drives_, pump_, random_);
     form_ = std::make_unique<TForm1>(state_, help_);
   }
 
@@ -34,8 +27,7 @@ class WindowLayout : public ::testing::Test {
   MemoryDrive drives_;
   QtEventPump pump_;
   ScriptedRandom random_;
-  MemoryProgramFiles programFiles_;
-  MemoryPrinter printer_;
+  WindowHostParts parts_;
   ChatState state_;
   Thelpform help_;
   std::unique_ptr<TForm1> form_;

@@ -9,14 +9,12 @@
 #include <QListWidget>
 
 #include "../platform/platform_test_support.h"
-#include "analysis/query_engine.h"
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
 #include "platform/qt_event_pump.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
 #include "support/fakes.h"
-#include "support/memory_program_files.h"
 
 namespace parlivo::testing {
 namespace {
@@ -27,12 +25,7 @@ class WindowTexts : public ::testing::Test {
     for (const char* name : {"Attic", "caf\xC3\xA9", "men\xFC", "Pets"}) {
       std::filesystem::create_directories(home_.Path() / name);
     }
-    StartQueryEngine(state_);
-    state_.host.drives = &drives_;
-    state_.host.pump = &pump_;
-    state_.host.random = &random_;
-    state_.host.programFiles = &programFiles_;
-    state_.host.printer = &printer_;
+    parts_.Wire(state_, drives_, pump_, random_);
     form_ = std::make_unique<TForm1>(state_, help_);
     form_->show();
     QApplication::processEvents();
@@ -43,8 +36,7 @@ class WindowTexts : public ::testing::Test {
   PosixDriveFiles drives_;
   QtEventPump pump_;
   ClockRandom random_;
-  MemoryProgramFiles programFiles_;
-  MemoryPrinter printer_;
+  WindowHostParts parts_;
   ChatState state_;
   Thelpform help_;
   std::unique_ptr<TForm1> form_;
