@@ -44,6 +44,10 @@ bool InsideMatchesAt(std::string_view text, std::string_view term, std::size_t a
   return true;
 }
 
+// A letter is matched in either case by setting the 0x20 bit the two cases
+// differ in; any other byte only as itself.
+[[maybe_unused]] char FoldBitOf(char c) { return IsLowerLetter(c) ? 0x20 : 0; }
+
 #if defined(PARLIVO_AVX2_BLOCKS)
 // The processors that have them take 32 places at a time; every other one
 // the 16 of SSE2, which every x86-64 processor has.
@@ -51,10 +55,6 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
-
-// A letter is matched in either case by setting the 0x20 bit the two cases
-// differ in; any other byte only as itself.
-char FoldBitOf(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
 
 // Looks for the term 32 places at a time from `at` as long as a whole block
 // of places fits before `last`; leaves `at` where the blocks stopped.
@@ -111,14 +111,10 @@ bool OccursCaseBlind(std::string_view text, std::string_view term) {
   if (HasAvx2() && OccursInBlocksOf32(text, term, last, at)) return true;
 #endif
 #if defined(__SSE2__)
-  const auto lanes = [](char c, __m128i& fold, __m128i& want) {
-    const bool letter = c >= 'a' && c <= 'z';
-    fold = _mm_set1_epi8(letter ? 0x20 : 0);
-    want = _mm_set1_epi8(c);
-  };
-  __m128i foldFirst, wantFirst, foldLast, wantLast;
-  lanes(term.front(), foldFirst, wantFirst);
-  lanes(term.back(), foldLast, wantLast);
+  const __m128i foldFirst = _mm_set1_epi8(FoldBitOf(term.front()));
+  const __m128i wantFirst = _mm_set1_epi8(term.front());
+  const __m128i foldLast = _mm_set1_epi8(FoldBitOf(term.back()));
+  const __m128i wantLast = _mm_set1_epi8(term.back());
   for (; at + 16 <= last + 1; at += 16) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
     const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + m - 1));

@@ -65,7 +65,7 @@ void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {
     bool enter = state.Exploring || state.Form1.ListBox1.IndexOf(p.view()) >= 0;
     if (enter) {
       // From here on the walk goes down, and records what answered, in lower case.
-      for (std::size_t i = 1; i <= p.size(); ++i) p.SetAt(i, LowerChar(p.At(i)));
+      p = LowerAscii(p.view());
       enter = InSelectedArea(state, p);
     }
     if (enter) WalkDirectory(state, round, p);

@@ -1,6 +1,6 @@
 #include "shell/accelerators.h"
 
-#include "analysis/text_helpers.h"
+#include "shell/ascii_case.h"
 
 namespace parlivo {
 
