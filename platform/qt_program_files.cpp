@@ -122,8 +122,9 @@ int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* byt
     return kIoWriteFault;
   }
   // The rename itself reaches the disk with its folder.
-  const std::string folder = FolderOf(file).empty() ? "." : FolderOf(file);
-  if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  const std::string parent = FolderOf(file);
+  const char* folder = parent.empty() ? "." : parent.c_str();
+  if (const int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     fsync(dir);
     close(dir);
   }

@@ -7,7 +7,8 @@ namespace {
 
 constexpr int kFirstPauseMs = 500;
 constexpr int kLongestPauseMs = 8000;
-constexpr int kDoublingsToLongest = 4;  // 500 << 4 = 8000
+constexpr int kDoublingsToLongest = 4;
+static_assert((kFirstPauseMs << kDoublingsToLongest) == kLongestPauseMs);
 // (2/7)^20 is about 1e-11: a drive with candidates almost never gets this far.
 constexpr int kMostRetriesAtOnce = 20;
 
@@ -15,7 +16,7 @@ constexpr int kMostRetriesAtOnce = 20;
 
 int RoundPauseMilliseconds(int silentRounds) {
   const int doublings = std::clamp(silentRounds - 1, 0, kDoublingsToLongest);
-  return std::min(kFirstPauseMs << doublings, kLongestPauseMs);
+  return kFirstPauseMs << doublings;
 }
 
 int NextRoundPause(RoundPauses& pauses, bool answerShown, bool firstRoundOfMessage, bool startLeftAllUnread) {
