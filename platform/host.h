@@ -139,11 +139,13 @@ class ProgramFiles {
   // Reads at most `limit` bytes of a file, opened for reading only.
   virtual int ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& into) = 0;
   // Replaces the file's contents as a whole: written aside, then renamed over
-  // it, so a failure leaves the old file as it was.
+  // it, so a failure leaves the old file as it was; where its folder lets no
+  // file be made beside it, written in place.
   // A link is followed: the file it points to is replaced, in its own folder,
   // and keeps its mode.
   virtual int ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) = 0;
-  // Deletes the file; a missing file is no error.
+  // Deletes the file; a missing file is no error. Where its folder keeps the
+  // name, the file is emptied instead.
   // A link is followed: the file it points to goes, the link stays.
   virtual int DeleteFile(const std::string& path) = 0;
   // Whether a save may replace or delete the file: not when it stands there
