@@ -50,6 +50,8 @@ struct SearchRec {
   DirEntry current;
 };
 
+class EventPump;
+
 // A file of the drive, open for reading only.
 class ReadFile {
  public:
@@ -72,7 +74,10 @@ class DriveFiles {
   virtual std::vector<Drive> Drives() = 0;
   // Lists `pattern` (a folder path, a backslash and a wildcard name such as
   // "c:\letters\*.*") with an attribute mask; fills the first entry into rec.current.
-  virtual int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) = 0;
+  // A folder too large to be read in one piece lets `pump`, when one is given,
+  // run between its pieces. Only the search round gives it, since its loops
+  // read everything afresh after a pump; every other listing runs no handler.
+  virtual int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) = 0;
   // Moves to the next entry; kIoNoMoreFiles when there is none.
   virtual int FindNext(SearchRec& rec) = 0;
   virtual int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) = 0;

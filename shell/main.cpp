@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   parlivo::PosixDriveFiles drives;
   parlivo::QtEventPump pump;
-  drives.SetPump(&pump);  // a large folder is listed in pieces, with the window kept responsive
   parlivo::ClockRandom random;
   parlivo::QtPrinterOutput printer;
   parlivo::QtProgramFiles programFiles;

@@ -239,6 +239,25 @@ TEST_F(HostileIndex, RecallOfAMemorizedFileThatTurnedHostile) {
   EXPECT_LE(state.Form1.workspace.Text().size(), 32767u);
 }
 
+// A memorized file renamed since the walk listed its folder, in case only, is
+// still the file that answered: it is recalled, and its entry kept.
+TEST_F(HostileIndex, RecallOfAFileRenamedSinceItsFolderWasListed) {
+  driveFolder_.File("docs/Cat.txt", "The cat sat on the mat.\r\n");
+  ChatState& state = chat_.state;
+  SearchRec listing;
+  ASSERT_EQ(drive_.FindFirst("c:\\docs\\*.*", 0xED, listing, nullptr), kIoOk);
+  ASSERT_EQ(listing.current.name, "Cat.txt");
+  MemorizeAnswer(state, "cat", "c:\\docs\\" + listing.current.name);
+  ClearUsedFlags(state);
+  std::filesystem::rename(driveFolder_.Host("docs/Cat.txt"), driveFolder_.Host("docs/cat.txt"));
+  SetUpQuery(state, "cat");
+  RecallAnswer(state);
+  EXPECT_TRUE(state.MemorizedLoaded);
+  EXPECT_EQ(state.Form1.workspace.Text(), "The cat sat on the mat.\r\n");
+  ASSERT_EQ(state.IndexCount, 1);
+  EXPECT_EQ(ReadEntry(state, 1).Path.view(), "c:\\docs\\Cat.txt");
+}
+
 // An index.dat in a place where no plain file stands is no index, and opening it never blocks.
 TEST_F(HostileIndex, WhatIsNoPlainFileLoadsAsAnEmptyIndex) {
   alarm(30);  // a blocking open would hang here: the alarm ends the program
