@@ -133,6 +133,14 @@ class CountingDrive : public DriveFiles {
     ++opened;
     return drive_.OpenForReading(path, file);
   }
+  void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
+                 std::shared_ptr<const AheadTest> test) override {
+    drive_.ReadAhead(folder, names, firstBytes, std::move(test));
+  }
+  void EndReadAhead() override { drive_.EndReadAhead(); }
+  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override {
+    return drive_.FindingOfLastOpen(path, length, finding);
+  }
   long opened = 0;
 
  private:

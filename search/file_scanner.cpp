@@ -4,6 +4,7 @@
 #include "analysis/text_helpers.h"
 #include "answer/composer.h"
 #include "search/pictures.h"
+#include "search/read_ahead.h"
 #include "search/term_search.h"
 #include "search/text_loader.h"
 
@@ -97,8 +98,8 @@ Next ScanFile(ChatState& state, RoundRecord& round, const Text255& directory, co
   // being cleaned or put into the workspace: the workspace is read only right
   // after a text was put into it, by this loop or by a recalled file.
   const std::string_view raw(reinterpret_cast<const char*>(state.TextBuffer.get()), state.TextLength);
-  if (const QueryView view = TakeQueryView(state); view.needsATerm && !AnyTermInText(view, raw)) {
-    const std::int32_t afterLast = LineAfterLastTested(raw);
+  std::int32_t afterLast = 0;
+  if (const QueryView view = TakeQueryView(state); view.needsATerm && NoTermInLoadedText(state, view, raw, afterLast)) {
     state.TextBuffer.reset();
     state.MatchLine = 1;
     ShowHintAfterFruitlessFiles(state);
@@ -161,6 +162,7 @@ void ScanDirectoryFiles(ChatState& state, RoundRecord& round, const Text255& dir
     state.CurrentFile = round.SavedFile;
     return;
   }
+  AnnounceCandidates(state, round, d);
   if (ExamineEntry(state, round, d, true) == Next::kLeaveDirectory) return;
   for (;;) {
     if (drive.FindNext(round.FileSearch) != kIoOk) {

@@ -43,6 +43,15 @@ class RacingDrive : public DriveFiles {
     if (code == kIoOk) Listed(rec.current.name);
     return code;
   }
+  // The read-ahead goes through to the real drive, so that what changes under it is seen as it is.
+  void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
+                 std::shared_ptr<const AheadTest> test) override {
+    drive_.ReadAhead(folder, names, firstBytes, std::move(test));
+  }
+  void EndReadAhead() override { drive_.EndReadAhead(); }
+  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override {
+    return drive_.FindingOfLastOpen(path, length, finding);
+  }
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
     std::unique_ptr<ReadFile> inner;
     const int code = drive_.OpenForReading(path, inner);
