@@ -10,15 +10,16 @@
 
 namespace parlivo {
 
-AheadReadFile::AheadReadFile(std::unique_ptr<AheadFile> file, std::shared_ptr<AheadServed> served)
-    : file_(std::move(file)), served_(std::move(served)) {
+AheadReadFile::AheadReadFile(std::unique_ptr<AheadFile> file, std::int64_t size,
+                             std::shared_ptr<AheadServed> served)
+    : file_(std::move(file)), served_(std::move(served)), size_(size) {
   // The reader read the bytes from the start, so the descriptor stands after them.
   atPosition_ = file_->length == 0;
 }
 
 int AheadReadFile::Size(std::int64_t& size) {
   if (file_->fd < 0) return kIoReadFault;
-  size = static_cast<std::int64_t>(file_->info.st_size);
+  size = size_;
   return kIoOk;
 }
 

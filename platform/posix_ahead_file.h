@@ -28,7 +28,8 @@ struct AheadServed {
 
 class AheadReadFile : public ReadFile {
  public:
-  AheadReadFile(std::unique_ptr<AheadFile> file, std::shared_ptr<AheadServed> served);
+  // `size` is the file's size as its open found it.
+  AheadReadFile(std::unique_ptr<AheadFile> file, std::int64_t size, std::shared_ptr<AheadServed> served);
   ~AheadReadFile() override { Close(); }
   AheadReadFile(const AheadReadFile&) = delete;
   AheadReadFile& operator=(const AheadReadFile&) = delete;
@@ -44,6 +45,7 @@ class AheadReadFile : public ReadFile {
 
   std::unique_ptr<AheadFile> file_;
   std::shared_ptr<AheadServed> served_;
+  std::int64_t size_;
   std::int64_t position_ = 0;
   bool looked_ = false;     // whether the file was looked at since it was handed out
   bool asRead_ = false;     // it stood as it was read when it was looked at

@@ -279,13 +279,16 @@ std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
   if (!DriveOf(path, DriveRoots::Check{true, nullptr}, device) || device != file->device ||
       !file->folder->Unchanged())
     return nullptr;
+  // Its size as the open finds it, as any open gives it.
+  struct stat now {};
+  if (fstat(file->fd, &now) != 0) return nullptr;
   auto served = std::make_shared<AheadServed>();
   served->drivePath.assign(path);
   served->test = file->tested ? file->test : nullptr;
   served->finding = file->finding;
   served->length = file->length;
   lastServed_ = served;
-  return std::make_unique<AheadReadFile>(std::move(file), std::move(served));
+  return std::make_unique<AheadReadFile>(std::move(file), static_cast<std::int64_t>(now.st_size), std::move(served));
 }
 
 void PosixDriveFiles::EndReadAhead() {
