@@ -5,11 +5,13 @@
 // read from every file, so a test can show what a file cost.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host.h"
@@ -24,6 +26,9 @@ class RacingDrive : public DriveFiles {
   std::map<std::string, std::function<void()>> afterListed;
   // By the last name of the opened path; runs once, after the file's size was taken.
   std::map<std::string, std::function<void()>> afterSize;
+  // By the last name of a folder whose files the file loop announced; runs
+  // once, when the drive's readers have had a moment to read them ahead.
+  std::map<std::string, std::function<void()>> afterReadAhead;
 
   struct Open {
     std::string path;
@@ -47,6 +52,11 @@ class RacingDrive : public DriveFiles {
   void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
                  std::shared_ptr<const AheadTest> test) override {
     drive_.ReadAhead(folder, names, firstBytes, std::move(test));
+    const std::string_view last = folder.substr(folder.rfind('\\') + 1);
+    if (afterReadAhead.count(std::string(last))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      RunOnce(afterReadAhead, std::string(last));
+    }
   }
   void EndReadAhead() override { drive_.EndReadAhead(); }
   const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override {
