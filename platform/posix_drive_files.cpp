@@ -218,7 +218,7 @@ int PosixDriveFiles::OpenOnce(std::string_view path, const DrivePathNames& names
 void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::string_view>& names,
                                 std::size_t firstBytes, std::shared_ptr<const AheadTest> test) {
   EndReadAhead();
-  if (names.empty()) return;
+  if (names.empty() || aheadLimits_.readers == 0) return;  // a drive made to read nothing ahead
   // The folder as the listing just made shows it, held open, on the drive's device.
   const DrivePathNames folderNames(folder);
   ResolvedPath resolved;

@@ -102,7 +102,7 @@ class SpinLock {
 class AheadReaders {
  public:
   struct Limits {
-    unsigned readers = 6;
+    unsigned readers = 6;  // none: nothing is read ahead
     // Held ahead at most, read or being read and not yet taken.
     std::size_t mostBytes = std::size_t{4} << 20;
     std::size_t mostFiles = 64;

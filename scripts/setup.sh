@@ -11,7 +11,9 @@ if [ "${1:-run}" = test ]; then
          # dependencies with dpkg-shlibdeps (dpkg-dev) and finds binaries with file
          dpkg-dev file desktop-file-utils appstream x11-utils librsvg2-bin
          # what assistive tools read, through AT-SPI on a private session bus
-         dbus at-spi2-core python3-pyatspi)
+         dbus at-spi2-core python3-pyatspi
+         # what the round benchmark measures the search round against
+         ripgrep)
 fi
 
 missing=()
