@@ -56,6 +56,7 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_folder_listing.cpp platform/posix_folder_listing.h
   platform/posix_listing_trail.cpp platform/posix_listing_trail.h
   platform/posix_path_resolution.cpp platform/posix_path_resolution.h
+  platform/posix_program_files.cpp platform/posix_program_files.h
   platform/posix_read.cpp platform/posix_read.h)
 
 set(PARLIVO_QT_SOURCES
@@ -69,7 +70,6 @@ set(PARLIVO_QT_SOURCES
   platform/qt_picture_loader.cpp platform/qt_picture_loader.h
   platform/qt_printer_output.cpp platform/qt_printer_output.h
   platform/qt_program_icon.cpp platform/qt_program_icon.h
-  platform/qt_program_files.cpp platform/qt_program_files.h
   platform/qt_slider_keys.cpp platform/qt_slider_keys.h
   shell/help_window.cpp shell/help_window.h
   shell/main_window.cpp shell/main_window.h

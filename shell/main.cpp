@@ -9,7 +9,7 @@
 #include "platform/qt_accessibility.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_printer_output.h"
-#include "platform/qt_program_files.h"
+#include "platform/posix_program_files.h"
 #include "platform/qt_program_icon.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   parlivo::QtEventPump pump;
   parlivo::ClockRandom random;
   parlivo::QtPrinterOutput printer;
-  parlivo::QtProgramFiles programFiles;
+  parlivo::PosixProgramFiles programFiles;
 
   auto state = std::make_unique<parlivo::ChatState>();
   parlivo::StartQueryEngine(*state);
