@@ -62,9 +62,11 @@ set(PARLIVO_POSIX_SOURCES
 set(PARLIVO_QT_SOURCES
   platform/qt_accelerators.cpp platform/qt_accelerators.h
   platform/qt_accessibility.cpp platform/qt_accessibility.h
+  platform/qt_contrast_style.cpp platform/qt_contrast_style.h
   platform/qt_control_binders.cpp platform/qt_control_binders.h
   platform/qt_dialogs.cpp platform/qt_dialogs.h
   platform/qt_event_pump.cpp platform/qt_event_pump.h
+  platform/qt_focus_ring.cpp platform/qt_focus_ring.h
   platform/qt_fonts.cpp platform/qt_fonts.h
   platform/qt_names.cpp platform/qt_names.h
   platform/qt_picture_loader.cpp platform/qt_picture_loader.h

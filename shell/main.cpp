@@ -7,7 +7,9 @@
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
 #include "platform/qt_accessibility.h"
+#include "platform/qt_contrast_style.h"
 #include "platform/qt_event_pump.h"
+#include "platform/qt_focus_ring.h"
 #include "platform/qt_printer_output.h"
 #include "platform/posix_program_files.h"
 #include "platform/qt_program_icon.h"
@@ -21,6 +23,9 @@ int main(int argc, char** argv) {
   // would never end; Qt's own dispatcher has no such limit.
   qputenv("QT_NO_GLIB", "1");
   QApplication app(argc, argv);
+  // The toolkit's own marks (the slider's arrows, the focus) stand out on the window's colours.
+  parlivo::UseContrastStyle();
+  parlivo::FollowFocusWithRing();
   parlivo::PosixDriveFiles drives;
   parlivo::QtEventPump pump;
   parlivo::ClockRandom random;
