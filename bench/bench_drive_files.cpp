@@ -31,7 +31,8 @@ void BM_ListFolderOf1000Files(benchmark::State& state) {
   for (auto _ : state) {
     parlivo::SearchRec rec;
     int count = 0;
-    for (int r = drive.FindFirst("c:\\letters\\*.*", 0xED, rec, nullptr); r == 0; r = drive.FindNext(rec)) ++count;
+    for (int r = drive.FindFirst("c:\\letters\\*.*", 0xED, rec, nullptr); r == 0; r = drive.FindNext(rec))
+      ++count;
     benchmark::DoNotOptimize(count);
   }
   state.counters["entries"] = 1000;

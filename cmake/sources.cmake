@@ -59,21 +59,23 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_folder_listing.cpp platform/posix_folder_listing.h
   platform/posix_listing_trail.cpp platform/posix_listing_trail.h
   platform/posix_path_resolution.cpp platform/posix_path_resolution.h
+  platform/posix_program_files.cpp platform/posix_program_files.h
   platform/posix_read.cpp platform/posix_read.h
   platform/posix_read_ahead.cpp platform/posix_read_ahead.h)
 
 set(PARLIVO_QT_SOURCES
   platform/qt_accelerators.cpp platform/qt_accelerators.h
   platform/qt_accessibility.cpp platform/qt_accessibility.h
+  platform/qt_contrast_style.cpp platform/qt_contrast_style.h
   platform/qt_control_binders.cpp platform/qt_control_binders.h
   platform/qt_dialogs.cpp platform/qt_dialogs.h
   platform/qt_event_pump.cpp platform/qt_event_pump.h
+  platform/qt_focus_ring.cpp platform/qt_focus_ring.h
   platform/qt_fonts.cpp platform/qt_fonts.h
   platform/qt_names.cpp platform/qt_names.h
   platform/qt_picture_loader.cpp platform/qt_picture_loader.h
   platform/qt_printer_output.cpp platform/qt_printer_output.h
   platform/qt_program_icon.cpp platform/qt_program_icon.h
-  platform/qt_program_files.cpp platform/qt_program_files.h
   platform/qt_slider_keys.cpp platform/qt_slider_keys.h
   shell/help_window.cpp shell/help_window.h
   shell/main_window.cpp shell/main_window.h

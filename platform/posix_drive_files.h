@@ -55,7 +55,8 @@ class PosixDriveFiles : public DriveFiles {
   template <typename Operation>
   int WithSecondLookWhenMissed(Operation&& operation);
   int FindFirstOnce(std::string_view folderPath, const DrivePathNames& names, std::string_view wildcard,
-                    std::uint8_t mask, SearchRec& rec, DriveRoots::Check check, EventPump* pump, bool& missed);
+                    std::uint8_t mask, SearchRec& rec, DriveRoots::Check check, EventPump* pump,
+                    bool& missed);
   int OpenOnce(std::string_view path, const DrivePathNames& names, std::unique_ptr<ReadFile>& file,
                DriveRoots::Check check, bool& missed);
 

@@ -22,7 +22,7 @@
 #include "memory/jettison.h"
 #include "memory/keyword_index.h"
 #include "platform/posix_drive_files.h"
-#include "platform/qt_program_files.h"
+#include "platform/posix_program_files.h"
 #include "support/fakes.h"
 #include "support/memory_program_files.h"
 
@@ -149,7 +149,7 @@ class HostileIndex : public ::testing::Test {
   HostTree folder_;  // the program's folder
   HostTree driveFolder_;
   PosixDriveFiles drive_{{{'c', driveFolder_.Root()}}};
-  QtProgramFiles files_;
+  PosixProgramFiles files_;
   TestChat chat_;
   std::string indexPath_;
 };
@@ -372,7 +372,7 @@ Bytes AfterSaves(const Bytes& from, long steps) {
 // Loads, memorizes and saves through the real program folder until killed.
 [[noreturn]] void SaveUntilKilled(const std::string& programDir, int ready) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  QtProgramFiles files;
+  PosixProgramFiles files;
   TestChat chat;
   chat.state.host.programFiles = &files;
   chat.state.ProgramDir = programDir;

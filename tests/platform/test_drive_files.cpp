@@ -71,7 +71,8 @@ class FixtureDrive : public ::testing::Test {
   }
   std::uint8_t AttributesOf(std::string_view pattern, std::string_view name) {
     SearchRec rec;
-    for (int r = drive_->FindFirst(pattern, kAttrAnyFile, rec, nullptr); r == kIoOk; r = drive_->FindNext(rec))
+    for (int r = drive_->FindFirst(pattern, kAttrAnyFile, rec, nullptr); r == kIoOk;
+         r = drive_->FindNext(rec))
       if (rec.current.name == name) return rec.current.attributes;
     return 0xFF;
   }

@@ -1,4 +1,4 @@
-#include "platform/qt_program_files.h"
+#include "platform/posix_program_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,7 +88,7 @@ bool FolderRefused(int error) { return error == EACCES || error == EPERM; }
 
 // The folder's bytes as the system holds them: a name that is no valid text
 // in the locale's encoding must still name the same folder.
-std::string QtProgramFiles::CurrentDirectory() {
+std::string PosixProgramFiles::CurrentDirectory() {
   std::string folder(PATH_MAX, '\0');
   while (!getcwd(folder.data(), folder.size())) {
     if (errno != ERANGE) return {};
@@ -98,10 +98,10 @@ std::string QtProgramFiles::CurrentDirectory() {
   return folder;
 }
 
-char QtProgramFiles::Separator() { return '/'; }
+char PosixProgramFiles::Separator() { return '/'; }
 
-int QtProgramFiles::ReadFileBytes(const std::string& path, std::size_t limit,
-                                  std::vector<std::uint8_t>& into) {
+int PosixProgramFiles::ReadFileBytes(const std::string& path, std::size_t limit,
+                                     std::vector<std::uint8_t>& into) {
   into.clear();
   int fd = -1;
   if (const int code = OpenPlainFileForReading(path, fd); code != kIoOk) return code;
@@ -121,7 +121,7 @@ int QtProgramFiles::ReadFileBytes(const std::string& path, std::size_t limit,
 // was, and a save killed midway leaves at most that one file aside, which the
 // next save writes over. For a link, all this happens beside the file it names.
 // Only where the folder lets nothing be made beside it is the file written in place.
-int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) {
+int PosixProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) {
   const std::string file = FollowLinks(path);
   if (const int code = MayReplaceFile(file); code != kIoOk) return code;
   const std::string aside = file + ".new";
@@ -164,7 +164,7 @@ int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* byt
   return kIoOk;
 }
 
-int QtProgramFiles::DeleteFile(const std::string& path) {
+int PosixProgramFiles::DeleteFile(const std::string& path) {
   const std::string file = FollowLinks(path);
   if (const int code = MayReplaceFile(file); code != kIoOk) return code;
   if (unlink(file.c_str()) == 0 || errno == ENOENT) return kIoOk;
@@ -173,7 +173,7 @@ int QtProgramFiles::DeleteFile(const std::string& path) {
   return kIoAccessDenied;
 }
 
-bool QtProgramFiles::MayReplace(const std::string& path) {
+bool PosixProgramFiles::MayReplace(const std::string& path) {
   return MayReplaceFile(FollowLinks(path)) == kIoOk;
 }
 

@@ -14,7 +14,7 @@
 
 namespace parlivo {
 
-class QtProgramFiles : public ProgramFiles {
+class PosixProgramFiles : public ProgramFiles {
  public:
   std::string CurrentDirectory() override;
   char Separator() override;

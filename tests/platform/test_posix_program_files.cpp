@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/qt_program_files.h"
+#include "platform/posix_program_files.h"
 #include "platform_test_support.h"
 #include "private_mount.h"
 
@@ -43,7 +43,7 @@ class ProgramFolder : public ::testing::Test {
   testing::TempFolder temp_;
   const fs::path& folder_ = temp_.Path();
   std::string index_;
-  QtProgramFiles files_;
+  PosixProgramFiles files_;
 };
 
 TEST_F(ProgramFolder, CurrentDirectoryAndSeparator) {
@@ -103,7 +103,7 @@ TEST_F(ProgramFolder, AFailedSaveLeavesTheOldFile) {
     const fs::path small = folder_ / "small";
     fs::create_directory(small);
     if (!testing::MountPrivateTmpfs(small.string(), "size=64k")) _exit(testing::kNoPrivateMount);
-    QtProgramFiles files;
+    PosixProgramFiles files;
     const std::string path = (small / "index.dat").string();
     const std::string old(1000, 'o'), big(200000, 'n');
     if (files.ReplaceFile(path, reinterpret_cast<const std::uint8_t*>(old.data()), old.size()) != kIoOk)
@@ -247,7 +247,7 @@ TEST_F(ProgramFolder, AFileThisUserCannotReadIsNeitherReplacedNorDeleted) {
     ASSERT_EQ(Replace(index_, "root's"), kIoOk);
     ASSERT_EQ(chmod(index_.c_str(), mode), 0);
     const int failed = AsNobody([&] {
-      QtProgramFiles files;
+      PosixProgramFiles files;
       Bytes bytes;
       if (files.ReadFileBytes(index_, 63000, bytes) != kIoAccessDenied) return 2;
       if (files.MayReplace(index_)) return 3;
@@ -277,7 +277,7 @@ TEST_F(ProgramFolder, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
   ASSERT_EQ(chmod(index_.c_str(), 0666), 0);
   ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
   const int failed = AsNobody([&] {
-    QtProgramFiles files;
+    PosixProgramFiles files;
     if (!files.MayReplace(index_)) return 2;
     const std::string saved = "saved";
     if (files.ReplaceFile(index_, reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()) != kIoOk)
