@@ -68,6 +68,14 @@ class AheadTest {
  public:
   virtual ~AheadTest() = default;
   virtual AheadFinding Run(std::string_view bytes) const = 0;
+  // Whether a file of this name, `level` folders below the announced one (1
+  // for the folders in it), may be announced soon: the drive may meanwhile
+  // have the system fetch its first bytes into its cache, which changes
+  // nothing but how soon they can be read.
+  virtual bool WarmsBelow(std::string_view name, int level) const {
+    (void)name, (void)level;
+    return false;
+  }
 };
 
 // A file of the drive, open for reading only.

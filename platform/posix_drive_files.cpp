@@ -237,6 +237,26 @@ void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::
   announced_.device = device;
   if (!readers_) readers_ = std::make_unique<AheadReaders>(aheadLimits_);
   QueueAnnounced();
+  QueueFoldersBelow(folderNames.Count());
+}
+
+// How many levels below an announced folder are warmed: the walk goes down
+// into the first folder in it at once, so one level alone leaves it waiting
+// there for the disk.
+constexpr int kWarmedLevels = 2;
+
+void PosixDriveFiles::QueueFoldersBelow(std::size_t depth) {
+  if (!announced_.test) return;
+  const ListingTrail::Level* level = trail_.Kept(depth, announced_.hostFolderPath);
+  if (!level) return;
+  std::vector<AheadWarm> folders;
+  const CaseBlindNames& names = level->listing->names;
+  for (std::size_t i = 0; i < names.Size(); ++i) {
+    if (!level->listing->IsFolder(i) || !IsDriveName(names.ShownName(i))) continue;
+    folders.push_back({announced_.hostFolder, std::string(names.HostName(i)), 1, kWarmedLevels,
+                       announced_.device, announced_.firstBytes, announced_.test});
+  }
+  readers_->QueueWarm(std::move(folders));
 }
 
 void PosixDriveFiles::QueueAnnounced() {

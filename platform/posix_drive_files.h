@@ -63,6 +63,9 @@ class PosixDriveFiles : public DriveFiles {
   // Queues the next announced files, so that about as many as the readers
   // may hold ahead wait in the queue; their names resolved here, on this thread.
   void QueueAnnounced();
+  // Has the readers warm the folders that the kept listing of the announced
+  // folder (at `depth`) shows below it, in listing order.
+  void QueueFoldersBelow(std::size_t depth);
   // The file of `path` as read ahead, when it still stands as it was read.
   std::unique_ptr<ReadFile> ServedAhead(std::string_view path);
 

@@ -1,5 +1,6 @@
 #include "platform/posix_read_ahead.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -123,6 +124,50 @@ void AheadReaders::Queue(std::vector<std::unique_ptr<AheadFile>> files) {
   if (wake) work_.notify_all();
 }
 
+void AheadReaders::QueueWarm(std::vector<AheadWarm> folders) {
+  if (folders.empty()) return;
+  if (threads_.empty()) StartReaders();
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    for (AheadWarm& folder : folders) warm_.push_back(std::move(folder));
+    changes_.fetch_add(1, std::memory_order_release);
+    wake = idleReaders_ > 0;
+  }
+  if (wake) work_.notify_all();
+}
+
+void AheadReaders::Warm(const AheadWarm& folder, std::uint64_t dropsWhenTaken) {
+  // Links are not followed: the walk's own listings decide where they lead.
+  const int fd = openat(folder.parent->Descriptor(), folder.hostPath.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  DIR* listing = fstat(fd, &info) == 0 && info.st_dev == folder.device ? fdopendir(fd) : nullptr;
+  if (!listing) {
+    close(fd);
+    return;
+  }
+  std::vector<AheadWarm> below;
+  while (const dirent* entry = readdir(listing)) {
+    if (drops_.load(std::memory_order_relaxed) != dropsWhenTaken) break;
+    const std::string_view name = entry->d_name;
+    if (entry->d_type == DT_DIR && folder.level < folder.deepest && name != "." && name != "..") {
+      AheadWarm next = folder;
+      next.hostPath.append("/").append(name);
+      ++next.level;
+      below.push_back(std::move(next));
+    }
+    if (entry->d_type != DT_REG || !folder.test->WarmsBelow(name, folder.level)) continue;
+    const int file = openat(fd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) continue;
+    posix_fadvise(file, 0, static_cast<off_t>(folder.firstBytes), POSIX_FADV_WILLNEED);
+    close(file);
+  }
+  closedir(listing);
+  if (drops_.load(std::memory_order_relaxed) == dropsWhenTaken) QueueWarm(std::move(below));
+}
+
 bool AheadReaders::ReaderMayTakeNext() const {
   if (firstQueued_ >= queue_.size()) return false;
   const std::size_t bytes = queue_[firstQueued_]->file->firstBytes;
@@ -142,10 +187,10 @@ void AheadReaders::Readers() {
     // A moment's spin before sleeping: the file loop announces a folder's
     // files just before it opens the first, and waking a sleeping thread
     // costs more than reading a small file.
-    for (const auto until = SteadyClock::now() + kSpinMoment; !stop_ && !ReaderMayTakeNext();) {
+    for (const auto until = SteadyClock::now() + kSpinMoment; !stop_ && !ReaderHasWork();) {
       if (SteadyClock::now() >= until) {
         ++idleReaders_;
-        work_.wait(lock, [this] { return stop_ || ReaderMayTakeNext(); });
+        work_.wait(lock, [this] { return stop_ || ReaderHasWork(); });
         --idleReaders_;
         break;
       }
@@ -155,6 +200,18 @@ void AheadReaders::Readers() {
       lock.lock();
     }
     if (stop_) return;
+    if (!ReaderMayTakeNext()) {  // no file waits: a folder to warm does
+      const AheadWarm folder = std::move(warm_.front());
+      warm_.pop_front();
+      ++reading_;
+      const std::uint64_t drops = drops_.load(std::memory_order_relaxed);
+      lock.unlock();
+      Warm(folder, drops);
+      lock.lock();
+      --reading_;
+      if (mainWaits_) read_.notify_all();
+      continue;
+    }
     std::shared_ptr<Entry> entry = queue_[firstQueued_++];
     entry->state.store(Entry::State::kReading, std::memory_order_relaxed);
     const std::size_t reserved = entry->file->firstBytes;
@@ -235,6 +292,8 @@ void AheadReaders::DropAll() {
   {
     std::unique_lock lock(mutex_);
     while (!queue_.empty()) passed.push_back(PopFront());
+    warm_.clear();
+    drops_.fetch_add(1, std::memory_order_relaxed);
     // Every descriptor is closed before this returns, those of the files being read too.
     WaitUntil(lock, [this] { return reading_ == 0; });
   }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -50,6 +51,27 @@ class AheadFolder {
   timespec openedFrom_{};  // the coarse real time just before it was looked at
 };
 
+// A lock for the queue's few fields, held for a few instructions at a time
+// by the main thread and the readers: taken by spinning, since a lock that
+// sleeps makes each brush between two threads a pair of system calls.
+class SpinLock {
+ public:
+  void lock() {
+    for (int spins = 0; flag_.test_and_set(std::memory_order_acquire); ++spins) {
+      if (spins < 256) {
+        __builtin_ia32_pause();
+      } else {
+        std::this_thread::yield();  // the holder may have lost its processor
+      }
+    }
+  }
+  bool try_lock() { return !flag_.test_and_set(std::memory_order_acquire); }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
 // One file of an announcement: the main thread fills in where it is, a reader
 // what it found; each side touches it only while the queue gives it that side.
 struct AheadFile {
@@ -78,31 +100,33 @@ struct AheadFile {
   AheadFinding finding;
 };
 
-// A lock for the queue's few fields, held for a few instructions at a time
-// by the main thread and the readers: taken by spinning, since a lock that
-// sleeps makes each brush between two threads a pair of system calls.
-class SpinLock {
- public:
-  void lock() {
-    for (int spins = 0; flag_.test_and_set(std::memory_order_acquire); ++spins) {
-      if (spins < 256) {
-        __builtin_ia32_pause();
-      } else {
-        std::this_thread::yield();  // the holder may have lost its processor
-      }
-    }
-  }
-  bool try_lock() { return !flag_.test_and_set(std::memory_order_acquire); }
-  void unlock() { flag_.clear(std::memory_order_release); }
-
- private:
-  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+// A folder just below an announced one: a reader lists it and has the system
+// fetch the first bytes of the files in it that the test says may be
+// announced next, into its cache only, so that the disk is kept busy with
+// many requests while the walk has not yet come there.
+struct AheadWarm {
+  std::shared_ptr<const AheadFolder> parent;  // the announced folder
+  std::string hostPath;  // relative to it
+  int level = 1;         // below it
+  int deepest = 1;       // the deepest level below it that is warmed
+  dev_t device = 0;
+  std::size_t firstBytes = 0;
+  std::shared_ptr<const AheadTest> test;
 };
+
+// Ten readers kept a cold disk busiest here (15 processors: 3 gave 1.21 s,
+// 6 gave 1.03 s, 10 gave 0.57 s and 14 gave 0.75 s for a round over 20,000
+// files); fewer where there are fewer processors, two being left to the
+// main thread and the rest of the machine.
+inline unsigned DefaultReaders() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return processors <= 3 ? 1 : std::min(processors - 2, 10u);
+}
 
 class AheadReaders {
  public:
   struct Limits {
-    unsigned readers = 6;  // none: nothing is read ahead
+    unsigned readers = DefaultReaders();  // none: nothing is read ahead
     // Held ahead at most, read or being read and not yet taken.
     std::size_t mostBytes = std::size_t{4} << 20;
     std::size_t mostFiles = 64;
@@ -115,6 +139,8 @@ class AheadReaders {
 
   // Queues the files after those queued, to be read in that order.
   void Queue(std::vector<std::unique_ptr<AheadFile>> files);
+  // Queues folders to warm, which readers take only when no file waits for them.
+  void QueueWarm(std::vector<AheadWarm> folders);
   // The file of `drivePath`, once read, waiting while a reader has it; the
   // files queued before it are dropped, since the file loop has passed them.
   // Null when it is not queued, or no reader took it yet (it is then
@@ -134,6 +160,9 @@ class AheadReaders {
   };
   void Readers();
   bool ReaderMayTakeNext() const;
+  bool ReaderHasWork() const { return ReaderMayTakeNext() || !warm_.empty(); }
+  // Lists the folder and fetches ahead; ends early once everything is dropped.
+  void Warm(const AheadWarm& folder, std::uint64_t dropsWhenTaken);
   bool RoomRegained() const;
   // The main thread's wait for the readers, which wake it only while it waits.
   template <typename Condition>
@@ -153,6 +182,8 @@ class AheadReaders {
   std::condition_variable_any work_;  // for the readers: a file queued, room made, or stop
   std::condition_variable_any read_;  // for the main thread: a file read
   std::deque<std::shared_ptr<Entry>> queue_;
+  std::deque<AheadWarm> warm_;
+  std::atomic<std::uint64_t> drops_{0};  // how often everything was dropped
   std::size_t firstQueued_ = 0;     // entries before it are being read or read
   std::size_t reading_ = 0;         // files a reader has now, dropped ones included
   std::size_t heldFiles_ = 0;       // being read or read, not yet taken

@@ -10,10 +10,18 @@
 namespace parlivo {
 namespace {
 
+// The walk scans folders down to this level, the root being level 1.
+constexpr std::uint8_t kDeepestScannedLevel = 5;
+
+bool IsCandidateName(std::string_view name) {
+  return HoldsCaseBlind(name, ".doc") || HoldsCaseBlind(name, ".txt");
+}
+
 // Does any of the terms occur in the bytes; made on the main thread, then only read.
 class TermsAheadTest : public AheadTest {
  public:
-  explicit TermsAheadTest(const ChatState& state) {
+  // `level`: the announced folder's, the root being 1.
+  TermsAheadTest(const ChatState& state, std::uint8_t level) : level_(level) {
     if (state.QueryStatus != kQueryRefused) {
       for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter)
         if (!state.Term(letter).empty()) terms_.emplace_back(state.Term(letter).view());
@@ -29,6 +37,10 @@ class TermsAheadTest : public AheadTest {
     return finding;
   }
 
+  bool WarmsBelow(std::string_view name, int level) const override {
+    return level_ + level <= kDeepestScannedLevel && IsCandidateName(name);
+  }
+
   // Whether it was made from the terms that `view` has now.
   bool Fits(const QueryView& view) const {
     if (view.termCount != view_.termCount) return false;
@@ -40,11 +52,8 @@ class TermsAheadTest : public AheadTest {
  private:
   std::vector<std::string> terms_;
   QueryView view_;
+  int level_;
 };
-
-bool IsCandidateName(std::string_view name) {
-  return HoldsCaseBlind(name, ".doc") || HoldsCaseBlind(name, ".txt");
-}
 
 }  // namespace
 
@@ -54,7 +63,7 @@ void AnnounceCandidates(ChatState& state, const RoundRecord& round, const Text25
     if (IsCandidateName(entry.name)) names.push_back(entry.name);
   if (names.empty()) return;
   state.host.drives->ReadAhead(directory.view(), names, static_cast<std::size_t>(kReadLimit),
-                               std::make_shared<const TermsAheadTest>(state));
+                               std::make_shared<const TermsAheadTest>(state, round.Depth));
 }
 
 bool NoTermInLoadedText(ChatState& state, const QueryView& view, std::string_view raw, std::int32_t& afterLast) {
