@@ -37,7 +37,7 @@ int AheadReadFile::Read(void* into, std::size_t count, std::size_t& got) {
   if (!looked_) {
     looked_ = true;
     struct stat now {};
-    asRead_ = fstat(file_->fd, &now) == 0 && StandsAsSeen(now, file_->info, file_->readFrom);
+    asRead_ = fstat(file_->fd, &now) == 0 && StandsAsSeen(now, file_->info, file_->readFrom, file_->folder->TimesMargin());
   }
   const auto size = static_cast<std::uint64_t>(file_->info.st_size);
   const auto at = static_cast<std::uint64_t>(position_);

@@ -20,10 +20,13 @@ AheadFolder::AheadFolder(const std::string& hostFolder, dev_t device) {
   // Held only to open its files by and to look at: a path descriptor reads nothing.
   fd_ = open(hostFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;
-  if (fstat(fd_, &seen_) != 0 || !S_ISDIR(seen_.st_mode) || seen_.st_dev != device) {
+  const std::optional<timespec> margin = parlivo::TimesMargin(fd_);
+  if (!margin || fstat(fd_, &seen_) != 0 || !S_ISDIR(seen_.st_mode) || seen_.st_dev != device) {
     close(fd_);
     fd_ = -1;
+    return;
   }
+  margin_ = *margin;
 }
 
 AheadFolder::~AheadFolder() {
@@ -32,7 +35,7 @@ AheadFolder::~AheadFolder() {
 
 bool AheadFolder::Unchanged() const {
   struct stat now {};
-  return fd_ >= 0 && fstat(fd_, &now) == 0 && StandsAsSeen(now, seen_, openedFrom_);
+  return fd_ >= 0 && fstat(fd_, &now) == 0 && StandsAsSeen(now, seen_, openedFrom_, margin_);
 }
 
 AheadFile::~AheadFile() {

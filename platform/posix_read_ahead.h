@@ -26,13 +26,15 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/posix_ahead_times.h"
 
 namespace parlivo {
 
 // The folder of one announcement, held open while its files are read ahead.
 class AheadFolder {
  public:
-  // Opens the host folder; Valid() tells whether it could, on `device`.
+  // Opens the host folder; Valid() tells whether it could, on `device`, and
+  // whether its file system's times can vouch for what is read ahead in it.
   AheadFolder(const std::string& hostFolder, dev_t device);
   ~AheadFolder();
   AheadFolder(const AheadFolder&) = delete;
@@ -44,11 +46,14 @@ class AheadFolder {
   // since it was opened: only then does a name still lead to the file that
   // was read ahead under it.
   bool Unchanged() const;
+  // How much older than a look a change time must be to vouch for it, on the folder's file system.
+  const timespec& TimesMargin() const { return margin_; }
 
  private:
   int fd_ = -1;
   struct stat seen_ {};
   timespec openedFrom_{};  // the coarse real time just before it was looked at
+  timespec margin_{};
 };
 
 // A lock for the queue's few fields, held for a few instructions at a time

@@ -2,6 +2,7 @@
 // at that moment without it would give, whatever happened to the file or its
 // drive since it was read; and once the round is over nothing stays open.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "hostile/hostile_round.h"
 #include "hostile/racing_drive.h"
+#include "platform/posix_ahead_times.h"
 #include "platform/posix_drive_files.h"
 #include "search/file_scanner.h"
 #include "search/text_loader.h"
@@ -71,6 +73,50 @@ class LengthTest : public AheadTest {
 void LetTheReadersRead() { std::this_thread::sleep_for(milliseconds(50)); }
 // Files stand a tick of the file system's clock before they are read ahead.
 void LetTheFilesAge() { std::this_thread::sleep_for(milliseconds(10)); }
+
+TEST(StandsAsSeen, OnlyAChangeTimeOlderThanTheLookByTheMarginVouches) {
+  struct stat seen {};
+  seen.st_dev = 1;
+  seen.st_ino = 2;
+  seen.st_size = 100;
+  seen.st_ctim = {1000, 500};
+  const timespec look = {1003, 0};
+  struct Case {
+    const char* what;
+    std::function<void(struct stat&)> change;
+    timespec margin;
+    bool stands;
+  };
+  const Case cases[] = {
+      {"unchanged, fine-grained times", [](struct stat&) {}, {0, 0}, true},
+      {"unchanged, two-second times, three seconds old", [](struct stat&) {}, {2, 0}, true},
+      {"unchanged, but as new as the look allows to miss", [](struct stat&) {}, {2, 999999999}, false},
+      {"another change time", [](struct stat& now) { now.st_ctim.tv_nsec = 501; }, {0, 0}, false},
+      {"another size", [](struct stat& now) { now.st_size = 99; }, {0, 0}, false},
+      {"another file", [](struct stat& now) { now.st_ino = 3; }, {0, 0}, false},
+      {"another drive", [](struct stat& now) { now.st_dev = 4; }, {0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    struct stat now = seen;
+    c.change(now);
+    EXPECT_EQ(StandsAsSeen(now, seen, look, c.margin), c.stands) << c.what;
+  }
+  struct stat recent = seen;
+  recent.st_ctim = look;  // changed in the tick of the look itself
+  EXPECT_FALSE(StandsAsSeen(recent, recent, look, {0, 0}));
+}
+
+TEST(TimesMargin, FineOnTheTestsFileSystemAndNoneWhereStatusMayComeFromACache) {
+  testing::HostTree tree;
+  const int local = open(tree.Root().c_str(), O_PATH | O_DIRECTORY);
+  const std::optional<timespec> margin = TimesMargin(local);
+  ASSERT_TRUE(margin.has_value()) << "the tests' temporary folder lies on a local file system";
+  EXPECT_LE(margin->tv_sec, 2);
+  close(local);
+  const int proc = open("/proc/self", O_PATH | O_DIRECTORY);
+  EXPECT_FALSE(TimesMargin(proc).has_value());
+  close(proc);
+}
 
 class ReadAhead : public ::testing::Test {
  protected:
