@@ -217,7 +217,9 @@ int PosixDriveFiles::OpenOnce(std::string_view path, const DrivePathNames& names
 
 void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::string_view>& names,
                                 std::size_t firstBytes, std::shared_ptr<const AheadTest> test) {
-  EndReadAhead();
+  // The files of the announcement before go; the folders being warmed may stay.
+  if (readers_) readers_->DropFiles();
+  announced_ = Announced{};
   if (names.empty() || aheadLimits_.readers == 0) return;  // a drive made to read nothing ahead
   // The folder as the listing just made shows it, held open, on the drive's device.
   const DrivePathNames folderNames(folder);
@@ -240,10 +242,12 @@ void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::
   QueueFoldersBelow(folderNames.Count());
 }
 
-// How many levels below an announced folder are warmed: the walk goes down
-// into the first folder in it at once, so one level alone leaves it waiting
-// there for the disk.
-constexpr int kWarmedLevels = 2;
+// How many levels below an announced folder are warmed, as deep as the walk
+// goes (the test says which of them it scans): the walk goes down into the
+// first folder in it at once, and each level left out leaves it waiting
+// there for the disk (a cold round over 20,000 files: 0.48 s with two
+// levels, 0.34 s with four; ripgrep 0.41 s).
+constexpr int kWarmedLevels = 4;
 
 void PosixDriveFiles::QueueFoldersBelow(std::size_t depth) {
   if (!announced_.test) return;

@@ -133,7 +133,10 @@ void AheadReaders::QueueWarm(std::vector<AheadWarm> folders) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    for (AheadWarm& folder : folders) warm_.push_back(std::move(folder));
+    // The newest first, in their order: the walk goes down into them next,
+    // and what was queued before lies further ahead of it.
+    warm_.insert(warm_.begin(), std::make_move_iterator(folders.begin()), std::make_move_iterator(folders.end()));
+    if (warm_.size() > kMostWarmQueued) warm_.resize(kMostWarmQueued);
     changes_.fetch_add(1, std::memory_order_release);
     wake = idleReaders_ > 0;
   }
@@ -146,7 +149,14 @@ void AheadReaders::Warm(const AheadWarm& folder, std::uint64_t dropsWhenTaken) {
                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat info {};
-  DIR* listing = fstat(fd, &info) == 0 && info.st_dev == folder.device ? fdopendir(fd) : nullptr;
+  const bool onTheDrive = fstat(fd, &info) == 0 && info.st_dev == folder.device;
+  bool first = false;
+  if (onTheDrive) {
+    // Each folder once a round: every announcement warms the folders below it again.
+    std::lock_guard lock(mutex_);
+    first = warmed_.insert(info.st_ino).second;
+  }
+  DIR* listing = first ? fdopendir(fd) : nullptr;
   if (!listing) {
     close(fd);
     return;
@@ -290,17 +300,22 @@ std::size_t AheadReaders::Queued() {
   return queue_.size();
 }
 
-void AheadReaders::DropAll() {
+void AheadReaders::DropFiles() {
   std::vector<std::unique_ptr<AheadFile>> passed;
   {
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     while (!queue_.empty()) passed.push_back(PopFront());
-    warm_.clear();
-    drops_.fetch_add(1, std::memory_order_relaxed);
-    // Every descriptor is closed before this returns, those of the files being read too.
-    WaitUntil(lock, [this] { return reading_ == 0; });
   }
-  passed.clear();
+}
+
+void AheadReaders::DropAll() {
+  DropFiles();
+  std::unique_lock lock(mutex_);
+  warm_.clear();
+  warmed_.clear();
+  drops_.fetch_add(1, std::memory_order_relaxed);
+  // Every descriptor is closed before this returns, those of the files being read too.
+  WaitUntil(lock, [this] { return reading_ == 0; });
 }
 
 }  // namespace parlivo

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/host.h"
@@ -153,7 +154,11 @@ class AheadReaders {
   std::unique_ptr<AheadFile> Take(std::string_view drivePath);
   // How many files are queued and not yet taken.
   std::size_t Queued();
-  // Drops every file, waits for those being read, and closes all of them.
+  // Drops every file queued or read, and lets the readers drop those they
+  // are reading, without waiting for them: a new announcement replaces the files.
+  void DropFiles();
+  // Drops every file and folder to warm, waits for those being read, and
+  // closes all of them: the read-ahead ends.
   void DropAll();
 
  private:
@@ -187,7 +192,10 @@ class AheadReaders {
   std::condition_variable_any work_;  // for the readers: a file queued, room made, or stop
   std::condition_variable_any read_;  // for the main thread: a file read
   std::deque<std::shared_ptr<Entry>> queue_;
+  // Folders to warm, the next first; the furthest ahead are let go past this many.
+  static constexpr std::size_t kMostWarmQueued = 4096;
   std::deque<AheadWarm> warm_;
+  std::unordered_set<ino_t> warmed_;  // the folders of the drive warmed since the read-ahead began
   std::atomic<std::uint64_t> drops_{0};  // how often everything was dropped
   std::size_t firstQueued_ = 0;     // entries before it are being read or read
   std::size_t reading_ = 0;         // files a reader has now, dropped ones included
