@@ -21,23 +21,33 @@ set(PARLIVO_STATE_SOURCES
   shell/chat_state.cpp shell/chat_state.h
   shell/controls.cpp shell/controls.h
   shell/form1_layout.h
+  shell/text_origin.h
   shell/wrapped_text.cpp shell/wrapped_text.h)
 
 set(PARLIVO_LOGIC_SOURCES
   analysis/keywords.cpp analysis/keywords.h
   analysis/query_engine.cpp analysis/query_engine.h
   analysis/text_helpers.cpp analysis/text_helpers.h
+  analysis/today_keywords.cpp analysis/today_keywords.h
+  analysis/unicode_text.cpp analysis/unicode_text.h
   analysis/transmit.cpp analysis/transmit.h
+  answer/answer_origin.cpp answer/answer_origin.h
   answer/composer.cpp answer/composer.h
+  answer/today_answer.cpp answer/today_answer.h
   memory/jettison.cpp memory/jettison.h
   memory/keyword_index.cpp memory/keyword_index.h
   search/file_scanner.cpp search/file_scanner.h
+  search/markdown_text.cpp search/markdown_text.h
   search/picture_timer.cpp search/picture_timer.h
   search/pictures.cpp search/pictures.h
+  search/source_lines.cpp search/source_lines.h
   search/term_search.cpp search/term_search.h
   search/text_loader.cpp search/text_loader.h
+  search/today_match.cpp search/today_match.h
+  search/today_text_loader.cpp search/today_text_loader.h
   search/walker.cpp search/walker.h
   shell/accelerators.cpp shell/accelerators.h
+  shell/answer_menu.cpp shell/answer_menu.h
   shell/areas.cpp shell/areas.h
   shell/print_last_chat.cpp shell/print_last_chat.h
   shell/round_pause.cpp shell/round_pause.h
