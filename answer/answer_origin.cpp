@@ -18,9 +18,9 @@ long MatchLineInFile(const ChatState& state) {
   return SourceLineOfCleaned(origin.raw, text, offset);
 }
 
-void KeepAnswerOrigin(ChatState& state) {
+void KeepAnswerOrigin(ChatState& state) {  // of AnswerText, about to be shown
   AnswerOrigin& shown = state.ShownOrigin;
-  shown.caption = state.Form1.Label3.Caption();
+  shown.caption = state.AnswerText.str();
   shown.file = state.WorkspaceOrigin.file;
   shown.line = MatchLineInFile(state);
   shown.hostPath = state.host.hostPaths ? state.host.hostPaths->HostPathOf(shown.file.view()) : std::string();

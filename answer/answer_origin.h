@@ -11,7 +11,7 @@ namespace parlivo {
 
 // The file line in which line MatchLine of workspace begins.
 long MatchLineInFile(const ChatState& state);
-// Keeps the origin of the answer just put into Label3.
+// Keeps the origin of the answer in AnswerText, as it is about to be put into Label3.
 void KeepAnswerOrigin(ChatState& state);
 // The origin of the answer on display, or null when none is on display.
 const AnswerOrigin* ShownAnswerOrigin(const ChatState& state);

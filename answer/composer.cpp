@@ -169,8 +169,10 @@ void ShowAnswer(ChatState& state) {
     if (form.CheckBox2.Checked()) HighlightKeyword(state.AnswerText, state.FoundKeyword);
     CutLongAnswer(state.AnswerText);
   }
-  form.Label3.SetCaption(state.AnswerText.view());
+  // Kept before the caption changes, so that whoever follows the answer area
+  // finds the new answer's origin with it.
   KeepAnswerOrigin(state);
+  form.Label3.SetCaption(state.AnswerText.view());
 
   std::string drive = "Drive ";
   drive += UpperChar(form.DriveComboBox1.Drive());

@@ -123,6 +123,7 @@ class PrinterOutput {
     std::string family;
     int pixelSize = 13;
     bool bold = false;
+    bool utf8 = false;  // the lines are UTF-8 (today's text), not one character a byte
   };
   virtual ~PrinterOutput() = default;
   virtual int Open(const Font& font) = 0;  // starts a print job

@@ -18,6 +18,7 @@ enum class Kind {
   kAnswer,         // the answer: a status text, readable as text
   kCaptionOrName,  // a label named by its caption, by its purpose while it has none
   kFocusSlider,    // the focus level: a slider whose value reads as a caption
+  kNotice,         // a notification named by its text, which screen readers speak as it shows
 };
 
 struct Description {
@@ -44,7 +45,14 @@ constexpr Description kDescriptions[] = {
     {"Memo2", "Transcript", Kind::kNamed},
     {"ListBox1", "Answering folders", Kind::kNamed},
     {"Memo1", "Help text", Kind::kNamed},
+    {"AnswerNotice", "New answer", Kind::kNotice},
+    {"AnswerOrigin", "Where the answer is from", Kind::kNotice},
 };
+
+// The notice that tells of each new answer: a label of no size in the
+// answer's frame, shown anew with each answer's text, for Qt tells assistive
+// tools of a shown object and Orca speaks a notification as it shows.
+constexpr const char* kNoticeName = "AnswerNotice";
 
 const Description* DescriptionOf(const QObject* object) {
   const QString name = object->objectName();
@@ -158,6 +166,8 @@ QAccessibleInterface* MakeInterface(const QString&, QObject* object) {
       return label ? new TextLabel(label, QAccessible::StatusBar, d->name) : nullptr;
     case Kind::kCaptionOrName:
       return label ? new TextLabel(label, QAccessible::StaticText, d->name) : nullptr;
+    case Kind::kNotice:
+      return label ? new TextLabel(label, QAccessible::Notification, d->name) : nullptr;
     case Kind::kFocusSlider:
       if (auto* bar = qobject_cast<QScrollBar*>(widget)) return new FocusSlider(bar, d->captionLabel);
       return nullptr;
@@ -184,7 +194,7 @@ void DescribeForAssistiveTools(QWidget* window) {
   InstallAccessibleInterfaces();
   for (QWidget* control : window->findChildren<QWidget*>()) {
     const Description* d = DescriptionOf(control);
-    if (!d || d->kind == Kind::kCaptionOrName) continue;
+    if (!d || d->kind == Kind::kCaptionOrName || d->kind == Kind::kNotice) continue;
     control->setAccessibleName(QString::fromLatin1(d->name));
     if (auto* bar = qobject_cast<QScrollBar*>(control); bar && d->kind == Kind::kFocusSlider) {
       // The new caption is told as the slider's new text, beside its number;
@@ -218,6 +228,21 @@ void AnnounceAnswer(QLabel* label) {
   QAccessible::updateAccessibility(&update);
   QAccessibleEvent name(label, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&name);
+  ShowNotice(label->parentWidget() ? label->parentWidget() : label, text);
+}
+
+void ShowNotice(QWidget* parent, const QString& text) {
+  auto* notice = parent->findChild<QLabel*>(QLatin1String(kNoticeName), Qt::FindDirectChildrenOnly);
+  if (!notice) {
+    notice = new QLabel(parent);
+    notice->setObjectName(QLatin1String(kNoticeName));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setGeometry(0, 0, 0, 0);
+    notice->hide();
+  }
+  notice->hide();
+  notice->setText(text);
+  notice->show();
 }
 
 }  // namespace parlivo
