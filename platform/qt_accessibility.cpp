@@ -46,7 +46,6 @@ constexpr Description kDescriptions[] = {
     {"ListBox1", "Answering folders", Kind::kNamed},
     {"Memo1", "Help text", Kind::kNamed},
     {"AnswerNotice", "New answer", Kind::kNotice},
-    {"AnswerOrigin", "Where the answer is from", Kind::kNotice},
 };
 
 // The notice that tells of each new answer: a label of no size in the
@@ -234,8 +233,10 @@ void AnnounceAnswer(QLabel* label) {
 void ShowNotice(QWidget* parent, const QString& text) {
   auto* notice = parent->findChild<QLabel*>(QLatin1String(kNoticeName), Qt::FindDirectChildrenOnly);
   if (!notice) {
-    notice = new QLabel(parent);
+    // Named before it has a parent, so that its role is the notice's from the first.
+    notice = new QLabel();
     notice->setObjectName(QLatin1String(kNoticeName));
+    notice->setParent(parent);
     notice->setTextFormat(Qt::PlainText);
     notice->setGeometry(0, 0, 0, 0);
     notice->hide();

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "platform/qt_accessibility.h"
 #include "platform/qt_names.h"
 #include "platform/qt_settings.h"
 #include "shell/answer_menu.h"
@@ -61,6 +62,7 @@ QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QF
     PopUp(menu, message, at);
   });
   message->installEventFilter(this);
+  window->installEventFilter(this);
 
   // A small window without a frame of its own, which takes no focus.
   origin_ = new QLabel(window, Qt::ToolTip | Qt::FramelessWindowHint);
@@ -76,12 +78,19 @@ QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QF
 }
 
 bool QtAnswerMenu::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == message_ && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
-      emit message_->customContextMenuRequested(QPoint(message_->width() / 4, message_->height()));
-      return true;
-    }
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == message_ && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+    emit message_->customContextMenuRequested(QPoint(message_->width() / 4, message_->height()));
+    return true;
+  }
+  // With assistive tools on, Qt hands them each key first and then sends it
+  // straight to the focused control, past the window's shortcuts: Ctrl+I is
+  // caught here then, in the message line or as it reaches the window.
+  if (where_->isEnabled() && key->matches(QKeySequence::UnknownKey) == QKeySequence::NoMatch &&
+      QKeySequence(key->keyCombination()) == where_->shortcut()) {
+    ShowWhereFrom();
+    return true;
   }
   return QObject::eventFilter(watched, event);
 }
@@ -124,6 +133,9 @@ void QtAnswerMenu::ShowWhereFrom() {
   const QPoint corner = answerBox_->mapToGlobal(QPoint(0, 0));
   origin_->move(corner.x(), corner.y() - origin_->height() - 2);
   origin_->show();
+  // A window of its own is told to assistive tools as a window, which they
+  // do not speak: a notice inside it is.
+  ShowNotice(origin_, origin_->text());
   originTimer_->start(kOriginShownMs);
 }
 
