@@ -33,7 +33,10 @@ void PickTextRule(ChatState& state) {
   state.Text = state.TodayTextWanted ? TextRule::kToday : TextRule::kDescribed;
   const bool utf8 = state.Text == TextRule::kToday;
   MainForm& form = state.Form1;
-  form.Codec.utf8 = utf8;
+  if (form.Codec.utf8 != utf8) {
+    form.Codec.utf8 = utf8;
+    if (form.Codec.onChange) form.Codec.onChange();
+  }
   form.workspace.SetCharactersWhole(utf8);
   form.Memo2.SetCharactersWhole(utf8);
   form.memo1.SetUtf8(utf8);

@@ -37,6 +37,7 @@ inline constexpr Rgb kYellow{0xFF, 0xFF, 0x00};
 // described, or UTF-8 while a chat reads today's text. One for the window.
 struct TextCodec {
   bool utf8 = false;
+  std::function<void()> onChange;  // the window shows its texts again
 };
 
 // The longest prefix of at most `bytes` bytes that cuts no UTF-8 character in two.

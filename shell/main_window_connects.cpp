@@ -85,6 +85,15 @@ void TForm1::BindModels() {
   BindAreaList(f.ListBox2, ListBox2);
   BindEdit(f.memo1, memo1, Form1Control("memo1").fontColor, f.Codec);
 
+  // A chat that reads today's text shows the texts of the controls as UTF-8.
+  f.Codec.onChange = [&f] {
+    for (ControlModel* text : std::initializer_list<ControlModel*>{
+             &f.Label1, &f.Label3, &f.Label5, &f.Label6, &f.Label7, &f.Label8, &f.Label9, &f.Label10, &f.Label11,
+             &f.Label12, &f.Label13, &f.Label14, &f.Label15, &f.Label16, &f.Label17, &f.Memo2, &f.memo1}) {
+      if (text->onChange) text->onChange();
+    }
+  };
+
   BindTimer(f.Timer1, Timer1);
   BindTimer(f.Timer2, Timer2);
   BindTimer(f.imagetimer, imagetimer);
