@@ -31,7 +31,8 @@ void BM_ListFolderOf1000Files(benchmark::State& state) {
   for (auto _ : state) {
     parlivo::SearchRec rec;
     int count = 0;
-    for (int r = drive.FindFirst("c:\\letters\\*.*", 0xED, rec); r == 0; r = drive.FindNext(rec)) ++count;
+    for (int r = drive.FindFirst("c:\\letters\\*.*", 0xED, rec, nullptr); r == 0; r = drive.FindNext(rec))
+      ++count;
     benchmark::DoNotOptimize(count);
   }
   state.counters["entries"] = 1000;
@@ -42,7 +43,7 @@ void BM_OpenLowerCasedPathAfterListing(benchmark::State& state) {
   BenchDrive fixture;
   parlivo::PosixDriveFiles drive({{'c', fixture.root.string()}});
   parlivo::SearchRec rec;
-  drive.FindFirst("c:\\letters\\*.*", 0xED, rec);
+  drive.FindFirst("c:\\letters\\*.*", 0xED, rec, nullptr);
   int i = 0;
   for (auto _ : state) {
     std::unique_ptr<parlivo::ReadFile> file;

@@ -16,7 +16,7 @@ class OneFileDrive : public DriveFiles {
  public:
   explicit OneFileDrive(std::string bytes) : bytes_(std::move(bytes)) {}
   std::vector<Drive> Drives() override { return {}; }
-  int FindFirst(std::string_view, std::uint8_t, SearchRec&) override { return kIoNoMoreFiles; }
+  int FindFirst(std::string_view, std::uint8_t, SearchRec&, EventPump*) override { return kIoNoMoreFiles; }
   int FindNext(SearchRec&) override { return kIoNoMoreFiles; }
   int OpenForReading(std::string_view, std::unique_ptr<ReadFile>& file) override {
     file = std::make_unique<File>(bytes_);

@@ -125,8 +125,8 @@ class CountingDrive : public DriveFiles {
  public:
   explicit CountingDrive(DriveFiles& drive) : drive_(drive) {}
   std::vector<Drive> Drives() override { return drive_.Drives(); }
-  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) override {
-    return drive_.FindFirst(pattern, mask, rec);
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override {
+    return drive_.FindFirst(pattern, mask, rec, pump);
   }
   int FindNext(SearchRec& rec) override { return drive_.FindNext(rec); }
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
@@ -181,7 +181,6 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
   CountingDrive drive(posixDrive);
   QtEventPump qtPump;
   MeasuringPump pump(qtPump);
-  posixDrive.SetPump(&pump);
   ClockRandom random;
   NoPictures pictures;
   state.host.drives = &drive;

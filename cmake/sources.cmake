@@ -67,22 +67,24 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_host_paths.h
   platform/posix_listing_trail.cpp platform/posix_listing_trail.h
   platform/posix_path_resolution.cpp platform/posix_path_resolution.h
+  platform/posix_program_files.cpp platform/posix_program_files.h
   platform/posix_read.cpp platform/posix_read.h)
 
 set(PARLIVO_QT_SOURCES
   platform/qt_accelerators.cpp platform/qt_accelerators.h
   platform/qt_accessibility.cpp platform/qt_accessibility.h
   platform/qt_answer_menu.cpp platform/qt_answer_menu.h
+  platform/qt_contrast_style.cpp platform/qt_contrast_style.h
   platform/qt_control_binders.cpp platform/qt_control_binders.h
   platform/qt_desktop.cpp platform/qt_desktop.h
   platform/qt_dialogs.cpp platform/qt_dialogs.h
   platform/qt_event_pump.cpp platform/qt_event_pump.h
+  platform/qt_focus_ring.cpp platform/qt_focus_ring.h
   platform/qt_fonts.cpp platform/qt_fonts.h
   platform/qt_names.cpp platform/qt_names.h
   platform/qt_picture_loader.cpp platform/qt_picture_loader.h
   platform/qt_printer_output.cpp platform/qt_printer_output.h
   platform/qt_program_icon.cpp platform/qt_program_icon.h
-  platform/qt_program_files.cpp platform/qt_program_files.h
   platform/qt_settings.cpp platform/qt_settings.h
   platform/qt_slider_keys.cpp platform/qt_slider_keys.h
   shell/help_window.cpp shell/help_window.h

@@ -50,6 +50,8 @@ struct SearchRec {
   DirEntry current;
 };
 
+class EventPump;
+
 // A file of the drive, open for reading only.
 class ReadFile {
  public:
@@ -72,7 +74,10 @@ class DriveFiles {
   virtual std::vector<Drive> Drives() = 0;
   // Lists `pattern` (a folder path, a backslash and a wildcard name such as
   // "c:\letters\*.*") with an attribute mask; fills the first entry into rec.current.
-  virtual int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) = 0;
+  // A folder too large to be read in one piece lets `pump`, when one is given,
+  // run between its pieces. Only the search round gives it, since its loops
+  // read everything afresh after a pump; every other listing runs no handler.
+  virtual int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) = 0;
   // Moves to the next entry; kIoNoMoreFiles when there is none.
   virtual int FindNext(SearchRec& rec) = 0;
   virtual int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) = 0;
@@ -140,11 +145,13 @@ class ProgramFiles {
   // Reads at most `limit` bytes of a file, opened for reading only.
   virtual int ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& into) = 0;
   // Replaces the file's contents as a whole: written aside, then renamed over
-  // it, so a failure leaves the old file as it was.
+  // it, so a failure leaves the old file as it was; where its folder lets no
+  // file be made beside it, written in place.
   // A link is followed: the file it points to is replaced, in its own folder,
   // and keeps its mode.
   virtual int ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) = 0;
-  // Deletes the file; a missing file is no error.
+  // Deletes the file; a missing file is no error. Where its folder keeps the
+  // name, the file is emptied instead.
   // A link is followed: the file it points to goes, the link stays.
   virtual int DeleteFile(const std::string& path) = 0;
   // Whether a save may replace or delete the file: not when it stands there

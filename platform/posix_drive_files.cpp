@@ -24,6 +24,16 @@ bool Wanted(std::uint8_t attributes, std::uint8_t mask) {
   return (attributes & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
 }
 
+// The walk visits a folder by listing its files, then its folders, both with
+// "*.*"; the area list looks for one name in a root it has just listed.
+ListingTrail::Use UseOfListing(std::uint8_t mask, std::string_view wildcard) {
+  if (!(mask & kAttrDirectory)) return ListingTrail::Use::kVisitBegins;
+  return wildcard == "*.*" ? ListingTrail::Use::kVisitsFolders : ListingTrail::Use::kLookForNames;
+}
+
+// A name or folder that is not where a kept listing put it.
+bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
+
 }  // namespace
 
 PosixDriveFiles::PosixDriveFiles() : roots_(DiscoverDrives()) {}
@@ -44,6 +54,19 @@ const DriveRoot* PosixDriveFiles::DriveOf(std::string_view drivePath, DriveRoots
   return root && roots_.LookAt(*root, check, device) ? root : nullptr;
 }
 
+template <typename Operation>
+int PosixDriveFiles::WithSecondLookWhenMissed(Operation&& operation) {
+  const bool listingsKept = !trail_.Empty();
+  bool missed = false;
+  const int code = WithFreshRootOnFailure([&](DriveRoots::Check check) {
+    missed = false;
+    return operation(check, missed);
+  });
+  if (!missed || !listingsKept) return code;
+  trail_.Forget();
+  return WithFreshRootOnFailure([&](DriveRoots::Check check) { return operation(check, missed); });
+}
+
 int PosixDriveFiles::Resolve(std::string_view drivePath, const DrivePathNames& names, DriveRoots::Check check,
                              ResolvedPath& resolved, dev_t& device, EventPump* pump) {
   const DriveRoot* root = DriveOf(drivePath, check, device);
@@ -53,10 +76,16 @@ int PosixDriveFiles::Resolve(std::string_view drivePath, const DrivePathNames& n
 }
 
 std::optional<std::string> PosixDriveFiles::HostPath(std::string_view drivePath) {
+  const DrivePathNames names(drivePath);
   ResolvedPath resolved;
-  dev_t device = 0;
-  if (Resolve(drivePath, DrivePathNames(drivePath), DriveRoots::Check{}, resolved, device) != kIoOk)
-    return std::nullopt;
+  const int code = WithSecondLookWhenMissed([&](DriveRoots::Check check, bool& missed) {
+    dev_t device = 0;
+    const int resolvedCode = Resolve(drivePath, names, check, resolved, device);
+    struct stat info {};
+    missed = Missed(resolvedCode) || (resolvedCode == kIoOk && lstat(resolved.hostPath.c_str(), &info) != 0);
+    return missed ? kIoNotFound : resolvedCode;
+  });
+  if (code != kIoOk) return std::nullopt;
   return resolved.hostPath;
 }
 
@@ -81,7 +110,7 @@ bool SplitPattern(std::string_view pattern, std::string_view& folderPath, std::s
 
 }  // namespace
 
-int PosixDriveFiles::FindFirst(std::string_view asked, std::uint8_t mask, SearchRec& rec) {
+int PosixDriveFiles::FindFirst(std::string_view asked, std::uint8_t mask, SearchRec& rec, EventPump* pump) {
   rec = SearchRec{};
   std::string_view folderPath, wildcard;
   if (!SplitPattern(asked, folderPath, wildcard)) return kIoPathNotFound;
@@ -98,22 +127,29 @@ int PosixDriveFiles::FindFirst(std::string_view asked, std::uint8_t mask, Search
   const std::string pattern(asked);
   SplitPattern(pattern, folderPath, wildcard);
   const DrivePathNames names(folderPath);
-  return WithFreshRootOnFailure(
-      [&](DriveRoots::Check check) { return FindFirstOnce(folderPath, names, wildcard, mask, rec, check); });
+  return WithSecondLookWhenMissed([&](DriveRoots::Check check, bool& missed) {
+    return FindFirstOnce(folderPath, names, wildcard, mask, rec, check, pump, missed);
+  });
 }
 
 int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathNames& names,
                                    std::string_view wildcard, std::uint8_t mask, SearchRec& rec,
-                                   DriveRoots::Check check) {
+                                   DriveRoots::Check check, EventPump* pump, bool& missed) {
   rec = SearchRec{};
   ResolvedPath folder;
   dev_t device = 0;
-  if (Resolve(folderPath, names, check, folder, device, pump_) != kIoOk || !folder.isFolder)
+  if (const int code = Resolve(folderPath, names, check, folder, device, pump); code != kIoOk) {
+    missed = Missed(code);
     return kIoPathNotFound;
+  }
+  if (!folder.isFolder) return kIoPathNotFound;
   const FolderListing* listed =
-      trail_.ListAgain(names.Count(), folder.hostPath, device,
-                       names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump_);
-  if (!listed) return kIoPathNotFound;
+      trail_.ListFor(UseOfListing(mask, wildcard), names.Count(), folder.hostPath, device,
+                     names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump);
+  if (!listed) {
+    missed = true;  // the folder may have been renamed since the listing that led here
+    return kIoPathNotFound;
+  }
 
   rec.entries.reserve(listed->names.Size() + 2);
   if (names.Count() > 0 && (mask & kAttrDirectory)) {
@@ -140,19 +176,26 @@ int PosixDriveFiles::FindNext(SearchRec& rec) {
 
 int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) {
   const DrivePathNames names(path);
-  return WithFreshRootOnFailure([&](DriveRoots::Check check) { return OpenOnce(path, names, file, check); });
+  return WithSecondLookWhenMissed(
+      [&](DriveRoots::Check check, bool& missed) { return OpenOnce(path, names, file, check, missed); });
 }
 
 int PosixDriveFiles::OpenOnce(std::string_view path, const DrivePathNames& names,
-                              std::unique_ptr<ReadFile>& file, DriveRoots::Check check) {
+                              std::unique_ptr<ReadFile>& file, DriveRoots::Check check, bool& missed) {
   file.reset();
   ResolvedPath resolved;
   dev_t device = 0;
-  if (const int code = Resolve(path, names, check, resolved, device); code != kIoOk) return code;
+  if (const int code = Resolve(path, names, check, resolved, device); code != kIoOk) {
+    missed = Missed(code);
+    return code;
+  }
   if (resolved.isFolder) return kIoAccessDenied;
   int fd = -1;
   struct stat info {};
-  if (const int code = OpenPlainFileForReading(resolved.hostPath, fd, info); code != kIoOk) return code;
+  if (const int code = OpenPlainFileForReading(resolved.hostPath, fd, info); code != kIoOk) {
+    missed = Missed(code);
+    return code;
+  }
   // Checked again on the open file: a link may have been pointed elsewhere since it was listed.
   if (info.st_dev != device) {
     close(fd);

@@ -28,31 +28,32 @@ class PosixDriveFiles : public DriveFiles {
   explicit PosixDriveFiles(std::vector<std::pair<char, std::string>> roots);
 
   std::vector<Drive> Drives() override;
-  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) override;
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
   int FindNext(SearchRec& rec) override;
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
 
   // The host path of an existing file or folder of a drive, or nothing.
   std::optional<std::string> HostPath(std::string_view drivePath);
 
-  // The pump that a listing of a large folder lets run between its pieces.
-  // Only listings asked for by FindFirst do: an open is made for a caller
-  // whose path and texts a handler inside the pump could change.
-  void SetPump(EventPump* pump) { pump_ = pump; }
-
  private:
   // The drive of a path's letter, its root looked at as `check` allows.
   const DriveRoot* DriveOf(std::string_view drivePath, DriveRoots::Check check, dev_t& device);
   int Resolve(std::string_view drivePath, const DrivePathNames& names, DriveRoots::Check check,
               ResolvedPath& resolved, dev_t& device, EventPump* pump = nullptr);
+  // Runs `operation(check, missed)` with a fresh look at the root on failure
+  // (WithFreshRootOnFailure); where a name was not where a kept listing put
+  // it (`missed`), once more with the listings forgotten, so that the drive
+  // itself is looked at before "not found" is answered.
+  template <typename Operation>
+  int WithSecondLookWhenMissed(Operation&& operation);
   int FindFirstOnce(std::string_view folderPath, const DrivePathNames& names, std::string_view wildcard,
-                    std::uint8_t mask, SearchRec& rec, DriveRoots::Check check);
+                    std::uint8_t mask, SearchRec& rec, DriveRoots::Check check, EventPump* pump,
+                    bool& missed);
   int OpenOnce(std::string_view path, const DrivePathNames& names, std::unique_ptr<ReadFile>& file,
-               DriveRoots::Check check);
+               DriveRoots::Check check, bool& missed);
 
   DriveRoots roots_;
   ListingTrail trail_;
-  EventPump* pump_ = nullptr;
 };
 
 }  // namespace parlivo

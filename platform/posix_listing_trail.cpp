@@ -40,16 +40,24 @@ const FolderListing* ListingTrail::ListAfresh(std::size_t depth, const std::stri
   level.chained = above && above->listing && !reachedBy.empty() && IsChildOf(hostFolder, above->folder);
   level.folder = hostFolder;
   level.reachedBy = reachedBy;
+  level.awaitsFolderListing = false;
   level.listing = std::move(listing);
   return level.listing.get();
 }
 
-const FolderListing* ListingTrail::ListAgain(std::size_t depth, const std::string& hostFolder, dev_t device,
-                                             std::string_view reachedBy, EventPump* pump) {
-  if (const Level* kept = Kept(depth, hostFolder);
-      kept && kept->listing->identity.device == device && StillAsListed(hostFolder, kept->listing->identity))
-    return kept->listing.get();
-  return ListAfresh(depth, hostFolder, device, reachedBy, pump);
+const FolderListing* ListingTrail::ListFor(Use use, std::size_t depth, const std::string& hostFolder,
+                                           dev_t device, std::string_view reachedBy, EventPump* pump) {
+  if (use != Use::kVisitBegins) {
+    const Level* kept = Kept(depth, hostFolder);
+    if (kept && (use == Use::kLookForNames || kept->awaitsFolderListing) &&
+        kept->listing->identity.device == device && StillAsListed(hostFolder, kept->listing->identity)) {
+      if (use == Use::kVisitsFolders) levels_[depth].awaitsFolderListing = false;
+      return kept->listing.get();
+    }
+  }
+  const FolderListing* listed = ListAfresh(depth, hostFolder, device, reachedBy, pump);
+  levels_[depth].awaitsFolderListing = listed && use == Use::kVisitBegins;
+  return listed;
 }
 
 }  // namespace parlivo

@@ -1,9 +1,11 @@
 // The listings of the folders along the path last listed or resolved, from
 // the drive's root down. The walk goes down one folder at a time, lists each
 // folder for its files and then for its subfolders, and opens the files of
-// the folder it lists: so what the next call needs is on this trail, and a
-// folder listed twice in a row is listed once and handed on, as long as it
-// stands unchanged. Nothing here depends on how much time has passed.
+// the folder it lists: so what the next call needs is on this trail. A visit
+// of a folder lists it afresh, and the listings that follow in the same visit
+// take that one while the folder stands unchanged; no listing serves a later
+// visit, since a drive whose times step by seconds may show a changed folder
+// with its old times. Nothing here depends on how much time has passed.
 #pragma once
 
 #include <sys/types.h>
@@ -26,6 +28,8 @@ class ListingTrail {
     // listed as the folder that the level above's entry of that name is.
     std::string reachedBy;
     bool chained = false;
+    // Listed as a visit began, and not yet handed to the visit's listing of its folders.
+    bool awaitsFolderListing = false;
     std::unique_ptr<FolderListing> listing;
     // The entry last looked up in it: the walk goes through a folder's
     // entries in order, trying each as a folder (twice: for its files and
@@ -46,9 +50,23 @@ class ListingTrail {
                                   std::string_view reachedBy, EventPump* pump = nullptr);
   // A large folder's listing lets `pump` run while it is read (see ListHostFolder);
   // what the pump does to the trail meanwhile is kept, save the level listed.
-  // The kept listing while the folder stands as it was listed, else a fresh one.
-  const FolderListing* ListAgain(std::size_t depth, const std::string& hostFolder, dev_t device,
-                                 std::string_view reachedBy, EventPump* pump = nullptr);
+
+  // How a listing asked for stands in a visit of the folder: the visit begins
+  // with the listing of its files, which is always made afresh; the listing
+  // of its folders follows once; a look for names (such as "memo.txt*.*")
+  // follows a listing of the folder made moments before.
+  enum class Use { kVisitBegins, kVisitsFolders, kLookForNames };
+  // The listing of the folder for `use`: the kept one where the visit may take
+  // it and the folder stands as it was listed, else a fresh one.
+  const FolderListing* ListFor(Use use, std::size_t depth, const std::string& hostFolder, dev_t device,
+                               std::string_view reachedBy, EventPump* pump = nullptr);
+
+  // Forgets every listing, so that the next look goes to the drive itself.
+  void Forget() {
+    levels_.clear();
+    noFolderKept_ = false;
+  }
+  bool Empty() const { return levels_.empty(); }
 
   // The walk asks twice in a row whether each file is a folder, for its files
   // and for its subfolders; what the kept listings showed the first time

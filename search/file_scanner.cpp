@@ -188,7 +188,7 @@ void ScanDirectoryFiles(ChatState& state, RoundRecord& round, const Text255& dir
 
   DriveFiles& drive = *state.host.drives;
   const Text255 pattern = d + "\\" + round.FileMask;
-  if (drive.FindFirst(pattern.view(), kFileListMask, round.FileSearch) != kIoOk) {
+  if (drive.FindFirst(pattern.view(), kFileListMask, round.FileSearch, state.host.pump) != kIoOk) {
     state.CurrentFile = round.SavedFile;
     return;
   }

@@ -49,7 +49,8 @@ void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {
 
   SearchRec listing;
   const Text255 pattern = p + (EndsInBackslash(p.view()) ? "*.*" : "\\*.*");
-  if (state.host.drives->FindFirst(pattern.view(), kSubdirectoryMask, listing) != kIoOk) return;
+  if (state.host.drives->FindFirst(pattern.view(), kSubdirectoryMask, listing, state.host.pump) != kIoOk)
+    return;
   // The first entry is passed over unexamined: "." in a subdirectory, and in
   // the root whatever the listing gives first.
   while (state.host.drives->FindNext(listing) == kIoOk) {

@@ -10,7 +10,7 @@ inline constexpr int kAreaLimit = 200;
 // Whether a listing of the pattern can start; its entries are not read.
 bool ListingStarts(DriveFiles& drives, const std::string& pattern) {
   SearchRec probe;
-  return drives.FindFirst(pattern, kAttrAnyFile, probe) == kIoOk;
+  return drives.FindFirst(pattern, kAttrAnyFile, probe, nullptr) == kIoOk;
 }
 
 // A top-level entry is an area when it can be listed as a folder, or, failing
@@ -33,7 +33,7 @@ void BuildAreaList(ChatState& state, std::string_view root) {
   DriveFiles& drives = *state.host.drives;
   AreaListModel& areas = state.Form1.ListBox2;
   SearchRec listing;
-  if (drives.FindFirst(std::string(root) + "\\*.*", kAttrAnyFile, listing) != kIoOk) return;
+  if (drives.FindFirst(std::string(root) + "\\*.*", kAttrAnyFile, listing, nullptr) != kIoOk) return;
   const char upperDrive = UpperChar(root.front());
   // The first entry of the listing is passed over unexamined: on a drive whose
   // root lists "." first that is the folder itself.

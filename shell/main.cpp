@@ -8,9 +8,11 @@
 #include "platform/posix_drive_files.h"
 #include "platform/posix_host_paths.h"
 #include "platform/qt_accessibility.h"
+#include "platform/qt_contrast_style.h"
 #include "platform/qt_event_pump.h"
+#include "platform/qt_focus_ring.h"
 #include "platform/qt_printer_output.h"
-#include "platform/qt_program_files.h"
+#include "platform/posix_program_files.h"
 #include "platform/qt_program_icon.h"
 #include "platform/qt_settings.h"
 #include "shell/help_window.h"
@@ -23,12 +25,14 @@ int main(int argc, char** argv) {
   // would never end; Qt's own dispatcher has no such limit.
   qputenv("QT_NO_GLIB", "1");
   QApplication app(argc, argv);
+  // The toolkit's own marks (the slider's arrows, the focus) stand out on the window's colours.
+  parlivo::UseContrastStyle();
+  parlivo::FollowFocusWithRing();
   parlivo::PosixDriveFiles drives;
   parlivo::QtEventPump pump;
-  drives.SetPump(&pump);  // a large folder is listed in pieces, with the window kept responsive
   parlivo::ClockRandom random;
   parlivo::QtPrinterOutput printer;
-  parlivo::QtProgramFiles programFiles;
+  parlivo::PosixProgramFiles programFiles;
   parlivo::PosixHostPaths hostPaths(drives);
 
   auto state = std::make_unique<parlivo::ChatState>();

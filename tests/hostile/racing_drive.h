@@ -33,8 +33,8 @@ class RacingDrive : public DriveFiles {
   std::vector<Open> opens;  // every open asked for, in order, failed ones included
 
   std::vector<Drive> Drives() override { return drive_.Drives(); }
-  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) override {
-    const int code = drive_.FindFirst(pattern, mask, rec);
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override {
+    const int code = drive_.FindFirst(pattern, mask, rec, pump);
     if (code == kIoOk) Listed(rec.current.name);
     return code;
   }

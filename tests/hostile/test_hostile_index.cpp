@@ -22,7 +22,7 @@
 #include "memory/jettison.h"
 #include "memory/keyword_index.h"
 #include "platform/posix_drive_files.h"
-#include "platform/qt_program_files.h"
+#include "platform/posix_program_files.h"
 #include "support/fakes.h"
 #include "support/memory_program_files.h"
 
@@ -149,7 +149,7 @@ class HostileIndex : public ::testing::Test {
   HostTree folder_;  // the program's folder
   HostTree driveFolder_;
   PosixDriveFiles drive_{{{'c', driveFolder_.Root()}}};
-  QtProgramFiles files_;
+  PosixProgramFiles files_;
   TestChat chat_;
   std::string indexPath_;
 };
@@ -237,6 +237,25 @@ TEST_F(HostileIndex, RecallOfAMemorizedFileThatTurnedHostile) {
   EXPECT_EQ(ReadEntry(state, 1).Keyword.view(), "big");
   EXPECT_TRUE(state.MemorizedLoaded);
   EXPECT_LE(state.Form1.workspace.Text().size(), 32767u);
+}
+
+// A memorized file renamed since the walk listed its folder, in case only, is
+// still the file that answered: it is recalled, and its entry kept.
+TEST_F(HostileIndex, RecallOfAFileRenamedSinceItsFolderWasListed) {
+  driveFolder_.File("docs/Cat.txt", "The cat sat on the mat.\r\n");
+  ChatState& state = chat_.state;
+  SearchRec listing;
+  ASSERT_EQ(drive_.FindFirst("c:\\docs\\*.*", 0xED, listing, nullptr), kIoOk);
+  ASSERT_EQ(listing.current.name, "Cat.txt");
+  MemorizeAnswer(state, "cat", "c:\\docs\\" + listing.current.name);
+  ClearUsedFlags(state);
+  std::filesystem::rename(driveFolder_.Host("docs/Cat.txt"), driveFolder_.Host("docs/cat.txt"));
+  SetUpQuery(state, "cat");
+  RecallAnswer(state);
+  EXPECT_TRUE(state.MemorizedLoaded);
+  EXPECT_EQ(state.Form1.workspace.Text(), "The cat sat on the mat.\r\n");
+  ASSERT_EQ(state.IndexCount, 1);
+  EXPECT_EQ(ReadEntry(state, 1).Path.view(), "c:\\docs\\Cat.txt");
 }
 
 // An index.dat in a place where no plain file stands is no index, and opening it never blocks.
@@ -353,7 +372,7 @@ Bytes AfterSaves(const Bytes& from, long steps) {
 // Loads, memorizes and saves through the real program folder until killed.
 [[noreturn]] void SaveUntilKilled(const std::string& programDir, int ready) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  QtProgramFiles files;
+  PosixProgramFiles files;
   TestChat chat;
   chat.state.host.programFiles = &files;
   chat.state.ProgramDir = programDir;

@@ -53,15 +53,17 @@ class DriveSpy : public DriveFiles {
   std::vector<std::string> scanned;  // "C:", "c:\letters", ... as the file loop named them
   std::vector<std::string> opened;
   std::function<void(const std::string& folder)> onScan;
+  std::vector<EventPump*> listingPumps;  // the pump handed to each listing, in order
 
   std::vector<Drive> Drives() override { return drive_.Drives(); }
-  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) override {
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override {
+    listingPumps.push_back(pump);
     if (!(mask & kAttrDirectory)) {
       std::string folder(pattern.substr(0, pattern.rfind('\\')));
       scanned.push_back(folder);
       if (onScan) onScan(folder);
     }
-    return drive_.FindFirst(pattern, mask, rec);
+    return drive_.FindFirst(pattern, mask, rec, pump);
   }
   int FindNext(SearchRec& rec) override { return drive_.FindNext(rec); }
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {

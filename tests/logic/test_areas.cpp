@@ -24,10 +24,10 @@ class RecordingDrive : public DriveFiles {
   explicit RecordingDrive(DriveFiles& drive) : drive_(drive) {}
   std::vector<std::string> patterns;
   std::vector<Drive> Drives() override { return drive_.Drives(); }
-  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) override {
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override {
     patterns.emplace_back(pattern);
     masks.push_back(mask);
-    return drive_.FindFirst(pattern, mask, rec);
+    return drive_.FindFirst(pattern, mask, rec, pump);
   }
   int FindNext(SearchRec& rec) override { return drive_.FindNext(rec); }
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
@@ -128,6 +128,35 @@ TEST_F(AreasTest, ChangingToADriveThatCannotBeListedEmptiesTheListAndItsSelectio
   DriveComboBox1Change(chat.state);
   ASSERT_EQ(list().Count(), 2);
   EXPECT_FALSE(list().Selected(0));
+}
+
+// The list is built without letting the window's messages run, however large
+// a folder it probes: a drive chosen meanwhile would have its list mixed with
+// the one being built. Here the chat's pump, which chooses D: at its first
+// call, stands ready while C: is listed, with a top-level folder too large to
+// read in one piece.
+TEST_F(AreasTest, TheListHoldsOnlyTheShownDrivesEntriesWhateverThePumpIsAskedToDo) {
+  Folder("Attic");
+  Folder("big");
+  for (int i = 0; i < 3000; ++i) File("big/entry-with-a-long-name-" + std::to_string(i) + ".txt");
+  Folder("letters");
+  char name[] = "/tmp/parlivo-areas-d-XXXXXX";
+  const fs::path other = mkdtemp(name);
+  for (const char* folder : {"Aardvark", "music"}) fs::create_directories(other / folder);
+  drive_ = std::make_unique<PosixDriveFiles>(
+      std::vector<std::pair<char, std::string>>{{'c', root_.string()}, {'d', other.string()}});
+  chat.state.host.drives = drive_.get();
+  chat.pump.onPump = [&] {
+    if (chat.state.Form1.DriveComboBox1.Drive() == 'd') return;
+    chat.state.Form1.DriveComboBox1.SetDrive('d');
+    DriveComboBox1Change(chat.state);
+  };
+  chat.state.Form1.DriveComboBox1.SetDrive('c');
+  DriveComboBox1Change(chat.state);
+  fs::remove_all(other);
+  EXPECT_EQ(chat.pump.pumps, 0);
+  EXPECT_EQ(chat.state.Form1.DriveComboBox1.Drive(), 'c');
+  EXPECT_EQ(Areas(), (std::vector<std::string>{"big", "letters"}));
 }
 
 TEST_F(AreasTest, UncheckingClearsTheSelectionAndHidesTheList) {

@@ -62,6 +62,8 @@ TEST_F(WalkerTest, ExploringRoundScansDepthFirstWithinLimitsAndOutsideSystemTree
       "C:",          "c:\\letters",    "c:\\letters\\old", "c:\\a",     "c:\\a\\b",
       "c:\\a\\b\\c", "c:\\a\\b\\c\\d", "c:\\readme.txt",   "c:\\tools", "c:\\windows.old"};
   EXPECT_EQ(spy.scanned, expected);
+  // The round's listings let the window's messages run while a large folder is read.
+  EXPECT_EQ(spy.listingPumps, std::vector<EventPump*>(spy.listingPumps.size(), &chat.pump));
 }
 
 TEST_F(WalkerTest, RoundClearsStopChatAndFoundKeywordAndStartsAtTheUpperCaseRoot) {
@@ -173,7 +175,7 @@ class ScriptedListings : public DriveFiles {
   std::map<std::string, std::vector<std::string>> folders;  // pattern without "\*.*" -> names
   std::vector<std::string> scanned;
   std::vector<Drive> Drives() override { return {Drive{'c', "script"}}; }
-  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) override {
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump*) override {
     rec = SearchRec{};
     const std::string folder(pattern.substr(0, pattern.rfind('\\')));
     if (!(mask & kAttrDirectory)) {

@@ -43,7 +43,7 @@ class CaseTwins : public ::testing::Test {
   Names RootListing() {
     Names names;
     SearchRec rec;
-    for (int r = drive_->FindFirst("C:\\*.*", kAttrAnyFile, rec); r == kIoOk; r = drive_->FindNext(rec))
+    for (int r = drive_->FindFirst("C:\\*.*", kAttrAnyFile, rec, nullptr); r == kIoOk; r = drive_->FindNext(rec))
       names.push_back(rec.current.name);
     return names;
   }

@@ -56,10 +56,11 @@ class FixtureDrive : public ::testing::Test {
   }
 
   // The names a listing gives, or the code with which it failed.
-  std::vector<std::string> List(std::string_view pattern, std::uint8_t mask, int* code = nullptr) {
+  std::vector<std::string> List(std::string_view pattern, std::uint8_t mask, int* code = nullptr,
+                                EventPump* pump = nullptr) {
     SearchRec rec;
     std::vector<std::string> names;
-    int result = drive_->FindFirst(pattern, mask, rec);
+    int result = drive_->FindFirst(pattern, mask, rec, pump);
     if (code) *code = result;
     while (result == kIoOk) {
       names.push_back(rec.current.name);
@@ -70,7 +71,8 @@ class FixtureDrive : public ::testing::Test {
   }
   std::uint8_t AttributesOf(std::string_view pattern, std::string_view name) {
     SearchRec rec;
-    for (int r = drive_->FindFirst(pattern, kAttrAnyFile, rec); r == kIoOk; r = drive_->FindNext(rec))
+    for (int r = drive_->FindFirst(pattern, kAttrAnyFile, rec, nullptr); r == kIoOk;
+         r = drive_->FindNext(rec))
       if (rec.current.name == name) return rec.current.attributes;
     return 0xFF;
   }
@@ -251,6 +253,48 @@ TEST_F(FixtureDrive, AFolderListedTwiceInARowIsReadOnceWhileUnchanged) {
   EXPECT_EQ(opens.Count(), 2);
 }
 
+// A listing serves only the visit it was made for: the folder listed for its
+// files and then for its folders. The next visit, as the next round makes it,
+// reads the folder again, whatever its times say: on a drive whose times step
+// by seconds, a file added just after a listing leaves them as they were.
+TEST_F(FixtureDrive, EachVisitReadsTheFolderAgain) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the folder's times predate its listings
+  drive_ =
+      std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_.string()}});
+  FolderOpens opens(root_ / "Letters");
+  for (int visit = 1; visit <= 3; ++visit) {
+    SCOPED_TRACE(visit);
+    EXPECT_EQ(List("c:\\letters\\*.*", 0xED), (Names{"old~2.txt", "old.txt"}));
+    EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "old~2.txt", "Sub", "old.txt"}));
+    EXPECT_EQ(opens.Count(), visit);
+  }
+}
+
+// A name found in a listing made before the file was renamed, or its folder
+// was, is looked for on the drive once more before "not found" is answered.
+TEST_F(FixtureDrive, AFileRenamedSinceItsFolderWasListedIsStillFound) {
+  WriteText(root_ / "Letters" / "Sub" / "Cat.txt", "cat");
+  const struct {
+    const char* change;
+    fs::path from, to;
+  } changes[] = {
+      {"the file's case", root_ / "Letters" / "Sub" / "Cat.txt", root_ / "Letters" / "Sub" / "cat.txt"},
+      {"its folder's case", root_ / "Letters" / "Sub", root_ / "Letters" / "sub"},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    List("c:\\letters\\sub\\*.*", 0xED);
+    fs::rename(c.from, c.to);
+    std::unique_ptr<ReadFile> file;
+    ASSERT_EQ(drive_->OpenForReading("c:\\letters\\Sub\\Cat.txt", file), kIoOk);
+    file->Close();
+  }
+  List("c:\\letters\\sub\\*.*", 0xED);
+  fs::remove(root_ / "Letters" / "sub" / "cat.txt");
+  std::unique_ptr<ReadFile> file;
+  EXPECT_EQ(drive_->OpenForReading("c:\\letters\\sub\\cat.txt", file), kIoNotFound);
+}
+
 // A pump that counts its calls and, at the first, runs what a handler inside it would.
 class ListingPump : public EventPump {
  public:
@@ -262,8 +306,9 @@ class ListingPump : public EventPump {
   void WaitForEvents() override {}
 };
 
-// A folder too large to read in one piece lets the window's pump run; what a
-// handler does to the drive in the meantime leaves the listing whole.
+// A folder too large to read in one piece lets the window's pump run, when
+// the caller gives it; what a handler does to the drive in the meantime leaves
+// the listing whole. Without a pump it is read in one go.
 TEST_F(FixtureDrive, ALargeFolderIsListedWithThePumpRunningBetweenItsPieces) {
   const fs::path big = root_ / "Camera";
   fs::create_directory(big);
@@ -279,8 +324,9 @@ TEST_F(FixtureDrive, ALargeFolderIsListedWithThePumpRunningBetweenItsPieces) {
     EXPECT_EQ(drive_->OpenForReading("c:\\letters\\old.txt", file), kIoOk);
     EXPECT_EQ(List("c:\\letters\\*.*", 0xED), (Names{"old~2.txt", "old.txt"}));
   };
-  drive_->SetPump(&pump);
   EXPECT_EQ(List("c:\\camera\\*.*", 0xED), expected);
+  EXPECT_EQ(pump.pumps, 0);
+  EXPECT_EQ(List("c:\\camera\\*.*", 0xED, nullptr, &pump), expected);
   EXPECT_GT(pump.pumps, 1);
   const int pumpsOfTheListing = pump.pumps;
   std::unique_ptr<ReadFile> file;
@@ -398,7 +444,7 @@ TEST_F(FixtureDrive, AFolderOfAnotherFileSystemIsNotListed) {
     PosixDriveFiles drive({{'c', root_.string()}});
     SearchRec rec;
     bool listed = false;
-    for (int r = drive.FindFirst("c:\\*.*", 63, rec); r == kIoOk; r = drive.FindNext(rec))
+    for (int r = drive.FindFirst("c:\\*.*", 63, rec, nullptr); r == kIoOk; r = drive.FindNext(rec))
       listed |= rec.current.name == "mounted";
     const bool resolved = drive.HostPath("c:\\mounted").has_value();
     _exit(listed || resolved ? 1 : 0);

@@ -77,7 +77,7 @@ void MemoryDrive::SetFaults(std::string_view path, Faults faults) {
 
 std::vector<DriveFiles::Drive> MemoryDrive::Drives() { return {Drive{'c', "memory"}}; }
 
-int MemoryDrive::FindFirst(std::string_view, std::uint8_t, SearchRec& rec) {
+int MemoryDrive::FindFirst(std::string_view, std::uint8_t, SearchRec& rec, EventPump*) {
   rec = SearchRec{};
   return kIoNoMoreFiles;
 }

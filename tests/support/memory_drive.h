@@ -39,7 +39,7 @@ class MemoryDrive : public DriveFiles {
   int closes = 0;
 
   std::vector<Drive> Drives() override;
-  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec) override;
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
   int FindNext(SearchRec& rec) override;
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
 

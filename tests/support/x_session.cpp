@@ -159,15 +159,26 @@ std::pair<int, int> WindowOrigin(RunningProgram& program, const std::string& win
   return {left, top};
 }
 
+// The import command that writes a rectangle of the window as raw 8-bit RGB.
+std::string RegionAsRgb(RunningProgram& program, const std::string& display, const std::string& window, int x,
+                        int y, int width, int height) {
+  const auto [left, top] = WindowOrigin(program, window);
+  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left + x) +
+                           "+" + std::to_string(top + y);
+  return "DISPLAY=" + ShellQuote(display) + " timeout 20 import -window root -crop " + crop +
+         " -depth 8 rgb:- 2>/dev/null";
+}
+
 }  // namespace
 
 std::string RunningProgram::RegionDigest(const std::string& window, int x, int y, int width, int height) {
-  const auto [left, top] = WindowOrigin(*this, window);
-  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left + x) +
-                           "+" + std::to_string(top + y);
-  return RunCommand("DISPLAY=" + ShellQuote(display_) + " timeout 20 import -window root -crop " + crop +
-                    " rgb:- 2>/dev/null | md5sum")
-      .output;
+  return RunCommand(RegionAsRgb(*this, display_, window, x, y, width, height) + " | md5sum").output;
+}
+
+Pixels RunningProgram::RegionPixels(const std::string& window, int x, int y, int width, int height) {
+  Pixels pixels{width, height, RunCommand(RegionAsRgb(*this, display_, window, x, y, width, height)).output};
+  if (pixels.rgb.size() != static_cast<std::size_t>(width) * height * 3) pixels.rgb.clear();
+  return pixels;
 }
 
 std::string RunningProgram::PixelAt(const std::string& window, int x, int y) {

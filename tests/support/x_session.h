@@ -11,6 +11,25 @@
 
 namespace parlivo::testing {
 
+// The pixels of a rectangle of the screen, row by row, three bytes (r, g, b) each.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+  // How many pixels satisfy `test`, given r, g and b.
+  template <typename Test>
+  int Count(Test test) const {
+    int count = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      if (test(static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+               static_cast<unsigned char>(rgb[i + 2]))) {
+        ++count;
+      }
+    }
+    return count;
+  }
+};
+
 // Output of a shell command (its standard output), and its exit status.
 struct CommandResult {
   int status = -1;
@@ -52,6 +71,8 @@ class RunningProgram {
   bool WaitForPixel(const std::string& window, int x, int y, const std::string& rgb, int seconds);
   // A digest of what a rectangle of the window shows, to see it change.
   std::string RegionDigest(const std::string& window, int x, int y, int width, int height);
+  // What a rectangle of the window shows, pixel by pixel.
+  Pixels RegionPixels(const std::string& window, int x, int y, int width, int height);
   bool WaitForRegionChange(const std::string& window, int x, int y, int width, int height,
                            const std::string& from, int seconds);
   // Waits for the program to end; its exit status, or -1 when it did not end in time.

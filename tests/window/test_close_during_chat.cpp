@@ -14,7 +14,7 @@
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
 #include "platform/qt_event_pump.h"
-#include "platform/qt_program_files.h"
+#include "platform/posix_program_files.h"
 #include "../platform/platform_test_support.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
@@ -36,7 +36,7 @@ TEST(CloseDuringChat, EndsTheChatThenClosesWithTheIndexSaved) {
   PosixDriveFiles drives({{'c', home.Path().string()}});
   QtEventPump pump;
   ClockRandom random;
-  QtProgramFiles programFiles;
+  PosixProgramFiles programFiles;
   MemoryPrinter printer;
   auto state = std::make_unique<ChatState>();
   StartQueryEngine(*state);

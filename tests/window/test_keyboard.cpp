@@ -22,9 +22,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Window coordinates of what the tests look at.
-constexpr int kAnswerX = 30, kAnswerY = 440;                                      // inside the answer frame
-constexpr int kLabel10X = 488, kLabel10Y = 221, kLabel10W = 105, kLabel10H = 19;  // the focus level's caption
-constexpr int kBox2X = 296, kBox2Y = 311, kBox2W = 18, kBox2H = 17;               // CheckBox2's box
+constexpr int kAnswerX = 30, kAnswerY = 440;  // inside the answer frame
+// The focus level's caption: the rows of its text, above the focus ring of the slider just below it.
+constexpr int kLabel10X = 488, kLabel10Y = 221, kLabel10W = 105, kLabel10H = 16;
+constexpr int kBox2X = 296, kBox2Y = 311, kBox2W = 18, kBox2H = 17;  // CheckBox2's box
 
 class KeyboardUnderX : public ::testing::Test {
  protected:

@@ -1,14 +1,13 @@
-#include "platform/qt_program_files.h"
+#include "platform/posix_program_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/posix_read.h"
 
@@ -57,16 +56,52 @@ int MayReplaceFile(const std::string& file) {
   return kIoOk;
 }
 
-}  // namespace
-
-std::string QtProgramFiles::CurrentDirectory() {
-  return QFile::encodeName(QDir::toNativeSeparators(QDir::currentPath())).toStdString();
+// Writes all of `bytes` at the file's current place; gives how many arrived.
+std::size_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t wrote = write(fd, bytes + done, count - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return done;
 }
 
-char QtProgramFiles::Separator() { return QDir::separator().toLatin1(); }
+// In a folder where no file may be made beside it, the file is written over
+// where it stands (it keeps its mode and owner). It is written from its start
+// and cut after the new bytes, so that a write that fails beyond the old
+// size leaves the beginning of the new contents, never old and new mixed.
+int WriteInPlace(const std::string& file, const std::uint8_t* bytes, std::size_t count) {
+  const int fd = open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return kIoAccessDenied;
+  const std::size_t done = WriteAll(fd, bytes, count);
+  const bool cut = ftruncate(fd, static_cast<off_t>(done)) == 0;
+  const bool written = done == count && cut && fsync(fd) == 0;
+  return close(fd) == 0 && written ? kIoOk : kIoWriteFault;
+}
 
-int QtProgramFiles::ReadFileBytes(const std::string& path, std::size_t limit,
-                                  std::vector<std::uint8_t>& into) {
+// Whether a failure to make or remove a name in a folder came from the folder's permissions.
+bool FolderRefused(int error) { return error == EACCES || error == EPERM; }
+
+}  // namespace
+
+// The folder's bytes as the system holds them: a name that is no valid text
+// in the locale's encoding must still name the same folder.
+std::string PosixProgramFiles::CurrentDirectory() {
+  std::string folder(PATH_MAX, '\0');
+  while (!getcwd(folder.data(), folder.size())) {
+    if (errno != ERANGE) return {};
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
+
+char PosixProgramFiles::Separator() { return '/'; }
+
+int PosixProgramFiles::ReadFileBytes(const std::string& path, std::size_t limit,
+                                     std::vector<std::uint8_t>& into) {
   into.clear();
   int fd = -1;
   if (const int code = OpenPlainFileForReading(path, fd); code != kIoOk) return code;
@@ -85,7 +120,8 @@ int QtProgramFiles::ReadFileBytes(const std::string& path, std::size_t limit,
 // the file: a crash, a full disk or a failed write leaves the old file as it
 // was, and a save killed midway leaves at most that one file aside, which the
 // next save writes over. For a link, all this happens beside the file it names.
-int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) {
+// Only where the folder lets nothing be made beside it is the file written in place.
+int PosixProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* bytes, std::size_t count) {
   const std::string file = FollowLinks(path);
   if (const int code = MayReplaceFile(file); code != kIoOk) return code;
   const std::string aside = file + ".new";
@@ -100,14 +136,11 @@ int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* byt
     mode = 0666 & ~mask;
   }
   const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return kIoAccessDenied;
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t wrote = write(fd, bytes + done, count - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) break;
-    done += static_cast<std::size_t>(wrote);
+  if (fd < 0) {
+    if (replacing && FolderRefused(errno)) return WriteInPlace(file, bytes, count);
+    return kIoAccessDenied;
   }
+  const std::size_t done = WriteAll(fd, bytes, count);
   // The owner too, where this process may give it (root may); before the
   // mode, since a change of owner clears the set-id bits.
   if (replacing) {
@@ -131,14 +164,16 @@ int QtProgramFiles::ReplaceFile(const std::string& path, const std::uint8_t* byt
   return kIoOk;
 }
 
-int QtProgramFiles::DeleteFile(const std::string& path) {
+int PosixProgramFiles::DeleteFile(const std::string& path) {
   const std::string file = FollowLinks(path);
   if (const int code = MayReplaceFile(file); code != kIoOk) return code;
   if (unlink(file.c_str()) == 0 || errno == ENOENT) return kIoOk;
+  // Where the folder keeps the name, the file is emptied: an empty index loads as none.
+  if (FolderRefused(errno)) return WriteInPlace(file, nullptr, 0);
   return kIoAccessDenied;
 }
 
-bool QtProgramFiles::MayReplace(const std::string& path) {
+bool PosixProgramFiles::MayReplace(const std::string& path) {
   return MayReplaceFile(FollowLinks(path)) == kIoOk;
 }
 

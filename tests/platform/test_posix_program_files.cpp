@@ -8,10 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/qt_program_files.h"
+#include "platform/posix_program_files.h"
 #include "platform_test_support.h"
 #include "private_mount.h"
 
@@ -42,12 +43,28 @@ class ProgramFolder : public ::testing::Test {
   testing::TempFolder temp_;
   const fs::path& folder_ = temp_.Path();
   std::string index_;
-  QtProgramFiles files_;
+  PosixProgramFiles files_;
 };
 
 TEST_F(ProgramFolder, CurrentDirectoryAndSeparator) {
   EXPECT_EQ(files_.Separator(), '/');
   EXPECT_EQ(fs::path(files_.CurrentDirectory()), fs::current_path());
+}
+
+// The folder's name is taken byte for byte, also where it is no valid UTF-8,
+// so that index.dat is read and saved in the folder the program started in.
+TEST_F(ProgramFolder, CurrentDirectoryIsTheFoldersOwnBytes) {
+  const fs::path before = fs::current_path();
+  const std::string odd = (folder_ / "d\xffx\xc3(").string();
+  ASSERT_EQ(mkdir(odd.c_str(), 0755), 0);
+  ASSERT_EQ(chdir(odd.c_str()), 0);
+  const std::string current = files_.CurrentDirectory();
+  const std::string index = current + files_.Separator() + "index.dat";
+  const int saved = Replace(index, "kept");
+  fs::current_path(before);
+  EXPECT_EQ(current, odd);
+  EXPECT_EQ(saved, kIoOk);
+  EXPECT_EQ(Read(odd + "/index.dat"), BytesOf("kept"));
 }
 
 TEST_F(ProgramFolder, ReplacesAndReadsBackUpToTheLimit) {
@@ -79,12 +96,6 @@ TEST_F(ProgramFolder, MissingAndNonPlainFilesGiveCodes) {
 TEST_F(ProgramFolder, AFailedSaveLeavesTheOldFile) {
   EXPECT_NE(Replace((folder_ / "missing" / "index.dat").string(), "x"), kIoOk);
   ASSERT_EQ(Replace(index_, "old"), kIoOk);
-  if (geteuid() != 0) {
-    chmod(folder_.c_str(), 0555);
-    EXPECT_NE(Replace(index_, "new"), kIoOk);
-    EXPECT_EQ(Read(index_), BytesOf("old"));
-    chmod(folder_.c_str(), 0755);
-  }
   // A full disk: a small file system in a private mount namespace of a child.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -92,7 +103,7 @@ TEST_F(ProgramFolder, AFailedSaveLeavesTheOldFile) {
     const fs::path small = folder_ / "small";
     fs::create_directory(small);
     if (!testing::MountPrivateTmpfs(small.string(), "size=64k")) _exit(testing::kNoPrivateMount);
-    QtProgramFiles files;
+    PosixProgramFiles files;
     const std::string path = (small / "index.dat").string();
     const std::string old(1000, 'o'), big(200000, 'n');
     if (files.ReplaceFile(path, reinterpret_cast<const std::uint8_t*>(old.data()), old.size()) != kIoOk)
@@ -204,39 +215,49 @@ TEST_F(ProgramFolder, ALinkIsFollowedToTheFileItNames) {
   EXPECT_TRUE(fs::is_fifo(folder_ / "pipe"));
 }
 
-// A file of another user that this one may not read stays as it is, also in
-// a folder where this user may create and rename files. Root reads
-// everything, so the calls run in a child that has become "nobody".
-TEST_F(ProgramFolder, AFileThisUserCannotReadIsNeitherReplacedNorDeleted) {
+constexpr int kCannotDropPrivileges = 77;
+
+// Runs `steps` in a child that has become "nobody" (root may write anything,
+// so what an ordinary user meets is seen only so); gives the child's exit
+// code: 0 when every step did as expected, else the number of the step that
+// did not, or kCannotDropPrivileges.
+int AsNobody(const std::function<int()>& steps) {
   constexpr uid_t kNobody = 65534;
-  constexpr int kCannotDropPrivileges = 77;
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0 || geteuid() == 0)
+      _exit(kCannotDropPrivileges);
+    _exit(steps());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A file of another user that this one may not read stays as it is, also in
+// a folder where this user may create and rename files.
+TEST_F(ProgramFolder, AFileThisUserCannotReadIsNeitherReplacedNorDeleted) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
   ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
   for (const mode_t mode : {0600, 0622}) {  // 0622: others may write it, not read it
     SCOPED_TRACE(std::to_string(mode));
     ASSERT_EQ(Replace(index_, "root's"), kIoOk);
     ASSERT_EQ(chmod(index_.c_str(), mode), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-          setresuid(kNobody, kNobody, kNobody) != 0 || geteuid() == 0)
-        _exit(kCannotDropPrivileges);
-      QtProgramFiles files;
+    const int failed = AsNobody([&] {
+      PosixProgramFiles files;
       Bytes bytes;
-      if (files.ReadFileBytes(index_, 63000, bytes) != kIoAccessDenied) _exit(2);
-      if (files.MayReplace(index_)) _exit(3);
+      if (files.ReadFileBytes(index_, 63000, bytes) != kIoAccessDenied) return 2;
+      if (files.MayReplace(index_)) return 3;
       const std::uint8_t text[] = {'x'};
-      if (files.ReplaceFile(index_, text, 1) == kIoOk) _exit(4);
-      if (files.DeleteFile(index_) == kIoOk) _exit(5);
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kCannotDropPrivileges) GTEST_SKIP() << "cannot become nobody";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed, as nobody";
+      if (files.ReplaceFile(index_, text, 1) == kIoOk) return 4;
+      if (files.DeleteFile(index_) == kIoOk) return 5;
+      return 0;
+    });
+    if (failed == kCannotDropPrivileges) GTEST_SKIP() << "cannot become nobody";
+    EXPECT_EQ(failed, 0) << "the step that failed, as nobody";
     EXPECT_EQ(Read(index_), BytesOf("root's"));
     EXPECT_EQ(ModeOf(index_), mode);
     struct stat info {};
@@ -245,6 +266,34 @@ TEST_F(ProgramFolder, AFileThisUserCannotReadIsNeitherReplacedNorDeleted) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
     fs::remove(index_);
   }
+}
+
+// An index.dat that this user may write, in a folder where nothing may be
+// created or deleted: the save writes the file in place and Jettison empties
+// it, so neither a new entry nor a jettisoned one is lost at the next start.
+TEST_F(ProgramFolder, AWritableFileInAFolderThatIsNotIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder this user may not write";
+  ASSERT_EQ(Replace(index_, "old index"), kIoOk);
+  ASSERT_EQ(chmod(index_.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+  const int failed = AsNobody([&] {
+    PosixProgramFiles files;
+    if (!files.MayReplace(index_)) return 2;
+    const std::string saved = "saved";
+    if (files.ReplaceFile(index_, reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()) != kIoOk)
+      return 3;
+    Bytes back;
+    if (files.ReadFileBytes(index_, 63000, back) != kIoOk || back != Bytes(saved.begin(), saved.end()))
+      return 4;
+    if (files.DeleteFile(index_) != kIoOk) return 5;
+    if (files.ReadFileBytes(index_, 63000, back) != kIoOk || !back.empty()) return 6;
+    return 0;
+  });
+  chmod(folder_.c_str(), 0755);
+  if (failed == kCannotDropPrivileges) GTEST_SKIP() << "cannot become nobody";
+  EXPECT_EQ(failed, 0) << "the step that failed, as nobody";
+  EXPECT_EQ(ModeOf(index_), 0666u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 TEST_F(ProgramFolder, DeletingAMissingFileIsNoError) {
