@@ -172,6 +172,55 @@ std::string Folded(std::string_view utf8) {
   return asciiOnly ? folded : Composed(folded);
 }
 
+namespace {
+
+bool HoldsAsciiLetterOrDigit(std::string_view text) {
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) return true;
+  }
+  return false;
+}
+
+// Whether the character reads as an ASCII letter or digit in today's text.
+bool ReadsAsAsciiWord(char32_t code) {
+  std::string one;
+  AppendChar(one, code);
+  return HoldsAsciiLetterOrDigit(Folded(Composed(one)));
+}
+
+}  // namespace
+
+const std::vector<std::string>& Utf8ReadAsAsciiWord() {
+  static const std::vector<std::string> encodings = [] {
+    std::vector<std::string> found;
+    const icu::Normalizer2* nfc = Nfc();
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+      if (U_IS_SURROGATE(c)) continue;
+      // Only a character that composition or folding changes can read as another.
+      const bool changes = u_foldCase(c, U_FOLD_CASE_DEFAULT) != c || (nfc && !nfc->isInert(c));
+      if (!changes || !ReadsAsAsciiWord(static_cast<char32_t>(c))) continue;
+      std::string encoding;
+      AppendChar(encoding, static_cast<char32_t>(c));
+      found.push_back(encoding);
+    }
+    return found;
+  }();
+  return encodings;
+}
+
+const std::string& Windows1252ReadAsAsciiWord() {
+  static const std::string bytes = [] {
+    std::string found;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const char32_t code = b < 0xA0 ? kWindows1252High[b - 0x80] : static_cast<char32_t>(b);
+      if (ReadsAsAsciiWord(code)) found += static_cast<char>(b);
+    }
+    return found;
+  }();
+  return bytes;
+}
+
 std::string DecodeSection(std::string_view raw, bool cut) {
   if (raw.starts_with(kByteOrderMark)) raw.remove_prefix(kByteOrderMark.size());
   if (IsAscii(raw)) return std::string(raw);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace parlivo {
 
@@ -40,6 +41,14 @@ std::string Composed(std::string_view utf8);
 // Each character folded by simple case folding (É and é fold alike); the
 // result is composed again, as folding can undo a composition.
 std::string Folded(std::string_view utf8);
+
+// The UTF-8 encodings of the characters beyond ASCII that read as an ASCII
+// letter or digit once composed and folded (the Kelvin sign reads as k),
+// worked out from ICU's data on first use; and the same for the bytes of
+// Windows-1252. A text without any of them holds no ASCII word it does not
+// show in its ASCII bytes.
+const std::vector<std::string>& Utf8ReadAsAsciiWord();
+const std::string& Windows1252ReadAsAsciiWord();
 
 // A section of a file as today's text: UTF-8 where it is well-formed (a
 // leading byte order mark skipped; when `cut` says the read stopped inside

@@ -16,6 +16,18 @@ char32_t CharBefore(std::string_view text, std::size_t at) {
 
 bool TermIsAscii(std::string_view term) { return IsAscii(term); }
 
+// Whether a section beyond ASCII holds a character that reads as an ASCII
+// letter or digit once decoded, in either of the encodings it may be read in.
+bool HoldsCharacterReadAsAscii(std::string_view raw) {
+  for (const std::string& encoding : Utf8ReadAsAsciiWord()) {
+    for (std::size_t at = raw.find(encoding.front()); at != std::string_view::npos;
+         at = raw.find(encoding.front(), at + 1)) {
+      if (raw.substr(at, encoding.size()) == encoding) return true;
+    }
+  }
+  return raw.find_first_of(Windows1252ReadAsAsciiWord()) != std::string_view::npos;
+}
+
 }  // namespace
 
 bool StandsAsWholeTodayWord(std::string_view foldedLine, std::string_view term) {
@@ -47,13 +59,23 @@ bool AnyTermInTodayText(const QueryView& view, std::string_view text) {
   return false;
 }
 
+// An ASCII term stands in a decoded section only where its bytes show it, or
+// where a character reads as an ASCII letter; a term beyond ASCII never
+// stands in a section of ASCII bytes.
 bool TodaySectionMayAnswer(const QueryView& view, std::string_view raw, bool markdown) {
-  if (markdown || !IsAscii(raw)) return true;
+  if (markdown) return true;
+  const bool ascii = IsAscii(raw);
+  bool asciiTerms = false;
   for (int i = 0; i < view.termCount; ++i) {
     const std::string_view term = view.terms[static_cast<std::size_t>(i)];
-    if (TermIsAscii(term) && OccursCaseBlind(raw, term)) return true;
+    if (!TermIsAscii(term)) {
+      if (!ascii) return true;
+      continue;
+    }
+    asciiTerms = true;
+    if (OccursCaseBlind(raw, term)) return true;
   }
-  return false;
+  return asciiTerms && !ascii && HoldsCharacterReadAsAscii(raw);
 }
 
 }  // namespace parlivo

@@ -15,9 +15,10 @@ bool AnyTermStandsInTodayLine(const QueryView& view, std::string_view line);
 // Whether some term of the view occurs anywhere in the (unfolded) text.
 bool AnyTermInTodayText(const QueryView& view, std::string_view text);
 // Whether a section as read may hold a term once decoded, judged on its
-// bytes where that is sound: a section of ASCII bytes decodes to itself, so
-// only its ASCII terms can occur in it, as the described search finds them.
-// A Markdown note's marks may part a word, so it is always read.
+// bytes where that is sound: decoding keeps every ASCII byte as it is, and
+// only a few characters beyond ASCII read as ASCII letters once composed and
+// folded, so an ASCII term is looked for in the bytes as the described
+// search does. A Markdown note's marks may part a word, so it is always read.
 bool TodaySectionMayAnswer(const QueryView& view, std::string_view raw, bool markdown);
 
 }  // namespace parlivo

@@ -1,5 +1,6 @@
 #include "shell/answer_menu.h"
 
+#include "analysis/unicode_text.h"
 #include "answer/answer_origin.h"
 
 namespace parlivo {
@@ -40,6 +41,8 @@ void PickTextRule(ChatState& state) {
   form.workspace.SetCharactersWhole(utf8);
   form.Memo2.SetCharactersWhole(utf8);
   form.memo1.SetUtf8(utf8);
+  // What the search's shortcut needs of ICU's data is worked out now, not in the middle of a round.
+  if (utf8) (void)Utf8ReadAsAsciiWord();
 }
 
 }  // namespace parlivo

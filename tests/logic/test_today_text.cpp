@@ -126,6 +126,15 @@ TEST(TodayMatching, WordsOfEveryScriptStandWhole) {
   EXPECT_TRUE(AnyTermStandsInTodayLine(view, "TR\xC3\x88S D\xC3\x89LICIEUX"));
   EXPECT_FALSE(TodaySectionMayAnswer(view, "plain ascii text", false));  // no ASCII text holds it
   EXPECT_TRUE(TodaySectionMayAnswer(view, "a **d**\xC3\xA9licieux", true));
+
+  // An ASCII term is found by its bytes, beyond ASCII too, unless a
+  // character there reads as an ASCII letter: the Kelvin sign reads as k.
+  view.terms[0] = "kin";
+  EXPECT_FALSE(TodaySectionMayAnswer(view, "caf\xC3\xA9 sans rien", false));
+  EXPECT_TRUE(TodaySectionMayAnswer(view, "caf\xC3\xA9 KIN", false));
+  EXPECT_TRUE(TodaySectionMayAnswer(view, "caf\xC3\xA9 \xE2\x84\xAAin", false));
+  EXPECT_TRUE(AnyTermStandsInTodayLine(view, "\xE2\x84\xAAin"));
+  EXPECT_FALSE(TodaySectionMayAnswer(view, "caf\xE9 sans rien", false));  // Windows-1252
 }
 
 TEST(TodayKeywords, AnyLetterMakesAWordAndLengthsCountCharacters) {
@@ -230,7 +239,7 @@ class TodayChatTest : public ::testing::TestWithParam<bool> {
         where = WhereIsThisFrom(s);
         OpenAnswerFile(s);
         Button2Click(s);
-      } else if (chat.pump.waits + chat.pump.pumps > 200000) {
+      } else if (chat.pump.waits + chat.pump.pumps > 20000) {
         Button2Click(s);
       }
     };
