@@ -98,6 +98,22 @@ class TextLabel : public QAccessibleWidget, public ReadOnlyText {
   TextLabel(QLabel* label, QAccessible::Role role, const char* purpose)
       : QAccessibleWidget(label, role), purpose_(QString::fromLatin1(purpose)) {}
 
+  // A label with a menu of its own (the answer's) opens it as its action.
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (widget()->contextMenuPolicy() == Qt::CustomContextMenu) names << showMenuAction();
+    return names;
+  }
+  void doAction(const QString& action) override {
+    if (action != showMenuAction() || widget()->contextMenuPolicy() != Qt::CustomContextMenu) {
+      QAccessibleWidget::doAction(action);
+      return;
+    }
+    QWidget* label = widget();
+    QMetaObject::invokeMethod(label, [label] { emit label->customContextMenuRequested(QPoint(8, 8)); },
+                              Qt::QueuedConnection);
+  }
+
   QString PlainText() const override { return static_cast<QLabel*>(widget())->text(); }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Name) {

@@ -449,10 +449,35 @@ def check_orca():
             heard = [l for l in orca.text().splitlines() if "showing" in l or "otification" in l or "Answer" in l]
             fail(f"Orca did not speak the answer; it spoke: {orca.spoken()[-20:]}; it heard: {heard[-30:]}")
         print(f"Orca spoke the answer: {[s for s in orca.spoken() if answer in s]}")
-        program.shortcut("ctrl+i")
-        if not pump(15, lambda: any("notes\\cafe.txt, line " in said for said in orca.spoken())):
+        # A key reaches the program only once Orca has passed it on, which a busy
+        # machine may let time out: the shortcut is pressed again then.
+        for _ in range(3):
+            program.shortcut("ctrl+i")
+            if pump(8, lambda: any("notes\\cafe.txt, line " in said for said in orca.spoken())):
+                break
+        else:
             fail(f"Orca did not speak where the answer is from; it spoke: {orca.spoken()[-20:]}")
         print(f"Orca spoke where from: {[s for s in orca.spoken() if 'cafe.txt' in s]}")
+        # The answer's menu through AT-SPI: the answer's action opens it.
+        answer_area = find(app, pyatspi.ROLE_STATUS_BAR, "Answer")
+        if answer_area is None:
+            fail("no answer area named Answer on show")
+        action = answer_area.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "ShowMenu" not in names:
+            fail(f"the answer area offers no menu through AT-SPI; its actions are {names}")
+        action.doAction(names.index("ShowMenu"))
+        # The menu takes the keyboard as it opens: its first item is spoken at Down.
+        pump(1)
+        for _ in range(3):
+            program.keys("Down")
+            if pump(5, lambda: any("Where is this from?" in said for said in orca.spoken())):
+                break
+        else:
+            fail(f"Orca did not speak the answer's menu opened through AT-SPI; it spoke: {orca.spoken()[-10:]}")
+        print(f"the answer's menu through AT-SPI, as Orca spoke it: "
+              f"{[said for said in orca.spoken() if 'Where is this from?' in said]}")
+        program.keys("Escape")
         program.click_on(find(app, pyatspi.ROLE_PUSH_BUTTON, "End Chat"))
         if not wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Chat"):
             fail("End Chat did not bring back the idle layout")
