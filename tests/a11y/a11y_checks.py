@@ -462,8 +462,15 @@ def check_orca():
         answer_area = find(app, pyatspi.ROLE_STATUS_BAR, "Answer")
         if answer_area is None:
             fail("no answer area named Answer on show")
+        names = []
+
+        def has_menu():
+            action = answer_area.queryAction()
+            names[:] = [action.getName(i) for i in range(action.nActions)]
+            return "ShowMenu" in names
+
+        pump(5, has_menu)
         action = answer_area.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
         if "ShowMenu" not in names:
             fail(f"the answer area offers no menu through AT-SPI; its actions are {names}")
         action.doAction(names.index("ShowMenu"))

@@ -40,7 +40,7 @@ write("today_text", "utf8_note", today(0, "d\u00e9licieux", cafe * 3))
 write("today_text", "bom_and_nul", today(0, "caf\u00e9", b"\xef\xbb\xbf" + cafe + b"\x00\x01\x7f" + cafe))
 write("today_text", "windows_1252", today(0, "caf\u00e9", b"Le caf\xe9 \x93tr\xe8s\x94 bon\r\n\x81\x8d\x9d end\r"))
 write("today_text", "ill_formed", today(0, "owl", b"\xc0\xaf overlong \xed\xa0\x80 surrogate \xf4\x90\x80\x80 owl"))
-write("today_text", "cut_at_the_read", today(0, "\u00e9t\u00e9", ("\u00e9t\u00e9 " * 8000).encode("utf-8")))
+write("today_text", "cut_at_the_read", today(0, "\u00e9t\u00e9", ("\u00e9t\u00e9 " * 5100).encode("utf-8")))
 write("today_text", "markdown_shapes", today(1, "owl", (
     "# Notes\n\nThe **owl** hoots at _night_.\n- [an *owl*](http://x.example/owl \"t\")\n"
     "> quoted `owl`\n```\nfenced owl\n```\n    indented owl\nTitle\n===\n<div>owl</div>\n"
