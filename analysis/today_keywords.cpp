@@ -5,6 +5,7 @@
 
 #include "analysis/keywords.h"
 #include "analysis/unicode_text.h"
+#include "shell/controls.h"
 
 namespace parlivo {
 namespace {
@@ -27,7 +28,7 @@ void CutTodayKeywords(ChatState& state, const Text255& message, int focusLevel) 
   auto keep = [&] {
     const std::string folded = Folded(word);
     if (IsTodayKeyword(folded, focusLevel)) {
-      state.KeywordList[++state.KeywordCount] = std::string_view(folded).substr(0, WholeCharactersWithin(folded, 255));
+      state.KeywordList[++state.KeywordCount] = std::string_view(folded).substr(0, WholeUtf8Within(folded, 255));
     }
   };
   for (std::size_t i = 0; i < text.size();) {

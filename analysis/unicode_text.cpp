@@ -91,15 +91,13 @@ std::size_t CharacterCount(std::string_view text) {
   return count;
 }
 
-std::size_t WholeCharactersWithin(std::string_view text, std::size_t bytes) {
-  if (bytes >= text.size()) return text.size();
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t next = i + CharAt(text, i).length;
-    if (next > bytes) break;
-    end = i = next;
-  }
-  return end;
+Utf8Char CharBefore(std::string_view text, std::size_t at) {
+  std::size_t start = at - 1;
+  while (start > 0 && at - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  const Utf8Char c = CharAt(text, start);
+  // Bytes that end no character whole are a character of their own.
+  if (start + c.length != at) return {0xFFFD, 1, false};
+  return c;
 }
 
 std::size_t OffsetOfCharacter(std::string_view text, std::size_t count) {

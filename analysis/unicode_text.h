@@ -23,8 +23,8 @@ Utf8Char CharAt(std::string_view text, std::size_t at);
 void AppendChar(std::string& to, char32_t code);
 
 std::size_t CharacterCount(std::string_view text);
-// The longest prefix of at most `bytes` bytes that cuts no character in two.
-std::size_t WholeCharactersWithin(std::string_view text, std::size_t bytes);
+// The character that ends just before byte `at` (at least 1) of the text.
+Utf8Char CharBefore(std::string_view text, std::size_t at);
 // The byte offset of the `count`-th character (0-based), or the text's size.
 std::size_t OffsetOfCharacter(std::string_view text, std::size_t count);
 

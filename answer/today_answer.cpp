@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/unicode_text.h"
+#include "shell/controls.h"
 
 namespace parlivo {
 namespace {
@@ -12,7 +13,7 @@ constexpr std::size_t kLongAnswer = 120;
 constexpr std::size_t kCutSearchPositions = 21;
 
 // At most 255 bytes of the text, with no character cut.
-Text255 Bounded(std::string_view text) { return Text255(text.substr(0, WholeCharactersWithin(text, 255))); }
+Text255 Bounded(std::string_view text) { return Text255(text.substr(0, WholeUtf8Within(text, 255))); }
 
 }  // namespace
 
@@ -49,10 +50,8 @@ void CapitalizeFirstCharacter(Text255& answer) {
 bool EndsInLetterCharacter(const Text255& answer) {
   const std::string_view text = answer.view();
   if (text.empty()) return false;
-  std::size_t start = text.size() - 1;
-  while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  const Utf8Char last = CharAt(text, start);
-  return last.valid && start + last.length == text.size() && IsLetterCharacter(last.code);
+  const Utf8Char last = CharBefore(text, text.size());
+  return last.valid && IsLetterCharacter(last.code);
 }
 
 // The first occurrence of the keyword in the answer read folded is found

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "bench/child_process.h"
-#include "shell/answer_menu.h"
+#include "shell/text_rule.h"
 
 namespace parlivo::bench {
 namespace {

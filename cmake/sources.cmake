@@ -53,6 +53,7 @@ set(PARLIVO_LOGIC_SOURCES
   shell/round_pause.cpp shell/round_pause.h
   shell/session.cpp shell/session.h
   shell/slider_keys.cpp shell/slider_keys.h
+  shell/text_rule.cpp shell/text_rule.h
   shell/transcript.cpp shell/transcript.h
   shell/utf8_names.cpp shell/utf8_names.h)
 

@@ -7,23 +7,13 @@
 namespace parlivo {
 namespace {
 
-// The character that ends just before byte `at` of a UTF-8 text.
-char32_t CharBefore(std::string_view text, std::size_t at) {
-  std::size_t start = at - 1;
-  while (start > 0 && at - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return CharAt(text, start).code;
-}
-
 bool TermIsAscii(std::string_view term) { return IsAscii(term); }
 
 // Whether a section beyond ASCII holds a character that reads as an ASCII
 // letter or digit once decoded, in either of the encodings it may be read in.
 bool HoldsCharacterReadAsAscii(std::string_view raw) {
   for (const std::string& encoding : Utf8ReadAsAsciiWord()) {
-    for (std::size_t at = raw.find(encoding.front()); at != std::string_view::npos;
-         at = raw.find(encoding.front(), at + 1)) {
-      if (raw.substr(at, encoding.size()) == encoding) return true;
-    }
+    if (raw.find(encoding) != std::string_view::npos) return true;
   }
   return raw.find_first_of(Windows1252ReadAsAsciiWord()) != std::string_view::npos;
 }
@@ -34,7 +24,7 @@ bool StandsAsWholeTodayWord(std::string_view foldedLine, std::string_view term) 
   if (term.empty()) return false;
   for (std::size_t at = foldedLine.find(term); at != std::string_view::npos; at = foldedLine.find(term, at + 1)) {
     const std::size_t end = at + term.size();
-    const bool startsWord = at == 0 || !IsWordCharacter(CharBefore(foldedLine, at));
+    const bool startsWord = at == 0 || !IsWordCharacter(CharBefore(foldedLine, at).code);
     const bool endsWord = end == foldedLine.size() || !IsWordCharacter(CharAt(foldedLine, end).code);
     if (startsWord && endsWord) return true;
   }

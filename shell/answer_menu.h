@@ -1,6 +1,6 @@
 // What the answer's menu does, without any toolkit: where the answer on
 // display came from, its file opened or shown in its folder by the desktop,
-// its text copied, and today's text switched on or off for the next chat.
+// and its text copied.
 #pragma once
 
 #include <string>
@@ -18,9 +18,5 @@ std::string WhereIsThisFrom(const ChatState& state);
 void OpenAnswerFile(ChatState& state);
 void ShowAnswerInFolder(ChatState& state);
 void CopyAnswer(ChatState& state);
-
-// The rule of a chat, from the user's setting, picked as the chat starts: the
-// controls then hold that chat's text (UTF-8 with today's text).
-void PickTextRule(ChatState& state);
 
 }  // namespace parlivo

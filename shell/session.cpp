@@ -4,7 +4,7 @@
 #include "analysis/transmit.h"
 #include "memory/keyword_index.h"
 #include "search/walker.h"
-#include "shell/answer_menu.h"
+#include "shell/text_rule.h"
 #include "shell/round_pause.h"
 
 namespace parlivo {

@@ -14,6 +14,7 @@
 #include "platform/posix_drive_files.h"
 #include "search/text_loader.h"
 #include "shell/answer_menu.h"
+#include "shell/text_rule.h"
 #include "shell/utf8_names.h"
 #include "support/fakes.h"
 

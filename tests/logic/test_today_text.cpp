@@ -13,6 +13,7 @@
 #include "logic/fixture_drive.h"
 #include "memory/keyword_index.h"
 #include "platform/posix_drive_files.h"
+#include "platform/posix_host_paths.h"
 #include "search/markdown_text.h"
 #include "search/source_lines.h"
 #include "search/text_loader.h"
@@ -54,7 +55,7 @@ TEST(TodayDecoding, FoldsBySimpleCaseFolding) {
   EXPECT_EQ(Folded("Stra\xC3\x9F" "e"), "stra\xC3\x9F" "e");                   // ß stays one letter
   EXPECT_EQ(Folded("\xCE\xA3\xCE\xBF\xCF\x82"), "\xCF\x83\xCE\xBF\xCF\x83");   // Σος: both sigmas fold alike
   EXPECT_EQ(CharacterCount(kCafe), 44u);
-  EXPECT_EQ(WholeCharactersWithin("caf\xC3\xA9", 4), 3u);
+  EXPECT_EQ(WholeUtf8Within("caf\xC3\xA9", 4), 3u);
 }
 
 TEST(MarkdownText, KeepsTheTextOfEveryMarkOnItsOwnLine) {
@@ -166,7 +167,7 @@ TEST(TodayAnswer, KeepsPrintableCharactersAndCountsThem) {
   // 125 characters of 2 bytes with a "." at character 110: cut there.
   std::string text;
   for (int i = 1; i <= 125; ++i) text += i == 110 ? "." : "\xC3\xA9";
-  Text255 cut(std::string_view(text).substr(0, WholeCharactersWithin(text, 255)));
+  Text255 cut(std::string_view(text).substr(0, WholeUtf8Within(text, 255)));
   EXPECT_EQ(CharacterCount(cut.view()), 125u);
   CutLongTodayAnswer(cut);
   EXPECT_EQ(CharacterCount(cut.view()), 110u);
@@ -197,15 +198,6 @@ class RecordingDesktop : public Desktop {
   void OpenFile(const std::string& path) override { opened.push_back(path); }
   void ShowInFolder(const std::string& path) override { shown.push_back(path); }
   void CopyText(std::string_view text) override { copied.emplace_back(text); }
-};
-
-class PosixHostPaths : public HostPaths {
- public:
-  explicit PosixHostPaths(PosixDriveFiles& drive) : drive_(drive) {}
-  std::string HostPathOf(std::string_view path) override { return drive_.HostPath(path).value_or(""); }
-
- private:
-  PosixDriveFiles& drive_;
 };
 
 // The drive of the issue: a UTF-8 note and a Markdown note.
@@ -284,6 +276,27 @@ TEST_P(TodayChatTest, ReadsMarkdownNotesOnlyWithTodaysText) {
   } else {
     EXPECT_EQ(said, "");
   }
+}
+
+// index.dat written with the setting on keeps its records, and a chat with
+// the setting off reads it and adds to it as always.
+TEST_P(TodayChatTest, IndexWrittenWithOneSettingIsReadWithTheOther) {
+  const bool firstToday = GetParam();
+  ChatFor("caf\xC3\xA9 d\xC3\xA9licieux");
+  SaveIndex(chat.state);
+  const std::uint16_t saved = chat.state.IndexCount;
+  ASSERT_GE(saved, 1);
+
+  chat.state.TodayTextWanted = !firstToday;
+  LoadIndex(chat.state);
+  ASSERT_EQ(chat.state.IndexCount, saved);
+  answer.clear();
+  ChatFor("caf\xC3\xA9 d\xC3\xA9licieux");
+  EXPECT_EQ(answer, firstToday ? "Le caf est tr s bon vraiment d licieux." : kCafe);
+  // Both keywords now, in byte order: d\xC3\xA9licieux before licieux.
+  ASSERT_EQ(chat.state.IndexCount, saved + 1);
+  EXPECT_EQ(ReadEntry(chat.state, 1).Keyword, "d\xC3\xA9licieux");
+  EXPECT_EQ(ReadEntry(chat.state, 2).Keyword, "licieux");
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingOffAndOn, TodayChatTest, ::testing::Bool());

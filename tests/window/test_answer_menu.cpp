@@ -18,6 +18,7 @@
 #include "platform/qt_event_pump.h"
 #include "search/text_loader.h"
 #include "shell/answer_menu.h"
+#include "shell/text_rule.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
 #include "support/fakes.h"
