@@ -28,7 +28,8 @@ void CutTodayKeywords(ChatState& state, const Text255& message, int focusLevel) 
   auto keep = [&] {
     const std::string folded = Folded(word);
     if (IsTodayKeyword(folded, focusLevel)) {
-      state.KeywordList[++state.KeywordCount] = std::string_view(folded).substr(0, WholeUtf8Within(folded, 255));
+      state.KeywordList[++state.KeywordCount] =
+          std::string_view(folded).substr(0, WholeUtf8Within(folded, 255));
     }
   };
   for (std::size_t i = 0; i < text.size();) {
@@ -54,7 +55,8 @@ void OrderTodayKeywords(ChatState& state, int focusLevel) {
   const int count = state.KeywordCount;
   for (int i = 1; i <= count - 1; ++i) {
     for (int j = 1; j <= count - i; ++j) {
-      if (CharacterCount(list[j + 1].view()) > CharacterCount(list[j].view())) std::swap(list[j], list[j + 1]);
+      if (CharacterCount(list[j + 1].view()) > CharacterCount(list[j].view()))
+        std::swap(list[j], list[j + 1]);
     }
   }
 }

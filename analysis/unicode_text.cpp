@@ -107,7 +107,8 @@ std::size_t OffsetOfCharacter(std::string_view text, std::size_t count) {
 }
 
 bool IsWordCharacter(char32_t code) {
-  if (code < 0x80) return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
+  if (code < 0x80)
+    return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
   const auto mask = U_GET_GC_MASK(static_cast<UChar32>(code));
   return (mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_ND_MASK)) != 0;
 }
@@ -119,7 +120,9 @@ bool IsLetterCharacter(char32_t code) {
 
 bool IsControlCharacter(char32_t code) { return u_charType(static_cast<UChar32>(code)) == U_CONTROL_CHAR; }
 
-char32_t UpperCharacter(char32_t code) { return static_cast<char32_t>(u_toupper(static_cast<UChar32>(code))); }
+char32_t UpperCharacter(char32_t code) {
+  return static_cast<char32_t>(u_toupper(static_cast<UChar32>(code)));
+}
 
 bool IsAscii(std::string_view text) {
   unsigned char any = 0;
@@ -163,7 +166,8 @@ std::string Folded(std::string_view utf8) {
       folded += static_cast<char>(c.code >= 'A' && c.code <= 'Z' ? c.code + ('a' - 'A') : c.code);
     } else if (c.valid) {
       asciiOnly = false;
-      AppendChar(folded, static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c.code), U_FOLD_CASE_DEFAULT)));
+      AppendChar(folded,
+                 static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c.code), U_FOLD_CASE_DEFAULT)));
     }
     i += c.length;
   }

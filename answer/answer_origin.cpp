@@ -9,10 +9,9 @@ long MatchLineInFile(const ChatState& state) {
   const std::string_view text = workspace.Text();
   const std::string_view line = workspace.Line(state.MatchLine);
   // A line of the workspace is a piece of its text: its place is its offset.
-  const std::size_t offset =
-      line.data() >= text.data() && line.data() <= text.data() + text.size()
-          ? static_cast<std::size_t>(line.data() - text.data())
-          : 0;
+  const std::size_t offset = line.data() >= text.data() && line.data() <= text.data() + text.size()
+                                 ? static_cast<std::size_t>(line.data() - text.data())
+                                 : 0;
   const TextOrigin& origin = state.WorkspaceOrigin;
   if (origin.rule == TextRule::kToday) return SourceLineOfTodayText(text, origin.wrapBreaks, offset);
   return SourceLineOfCleaned(origin.raw, text, offset);

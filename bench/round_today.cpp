@@ -15,7 +15,8 @@ constexpr const char* kTodaySuffix = ", today's text";
 constexpr double kMostTodayRatio = 1.2;
 
 bool EndsWith(const std::string& text, const std::string& ending) {
-  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 }  // namespace
@@ -32,9 +33,9 @@ bool AddTodayTextRow(std::vector<Row>& rows, const Row& described, const std::st
   // Its counts are the tree's, shown once in the row before it.
   setenv(kTodayTextVariable, "1", 1);
   std::string output;
-  const bool ran = RunForOutput("/proc/self/exe",
-                                {"--measure", tree, std::to_string(described.stats.textFiles), std::to_string(runs)},
-                                output);
+  const bool ran = RunForOutput(
+      "/proc/self/exe", {"--measure", tree, std::to_string(described.stats.textFiles), std::to_string(runs)},
+      output);
   unsetenv(kTodayTextVariable);
   row.figures = ParseFigures(output);
   if (!ran || !row.figures.count("round_ms")) return false;

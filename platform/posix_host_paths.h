@@ -9,7 +9,9 @@ namespace parlivo {
 class PosixHostPaths : public HostPaths {
  public:
   explicit PosixHostPaths(PosixDriveFiles& drive) : drive_(drive) {}
-  std::string HostPathOf(std::string_view drivePath) override { return drive_.HostPath(drivePath).value_or(""); }
+  std::string HostPathOf(std::string_view drivePath) override {
+    return drive_.HostPath(drivePath).value_or("");
+  }
 
  private:
   PosixDriveFiles& drive_;

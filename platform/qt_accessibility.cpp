@@ -110,8 +110,8 @@ class TextLabel : public QAccessibleWidget, public ReadOnlyText {
       return;
     }
     QWidget* label = widget();
-    QMetaObject::invokeMethod(label, [label] { emit label->customContextMenuRequested(QPoint(8, 8)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        label, [label] { emit label->customContextMenuRequested(QPoint(8, 8)); }, Qt::QueuedConnection);
   }
 
   QString PlainText() const override { return static_cast<QLabel*>(widget())->text(); }

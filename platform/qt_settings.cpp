@@ -14,7 +14,8 @@ constexpr const char* kTodayKey = "Text/Today";
 QString SettingsFilePath() {
   QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
   // The base directory specification asks for an absolute path; any other is ignored.
-  if (config.isEmpty() || QDir::isRelativePath(config)) config = QDir::homePath() + QStringLiteral("/.config");
+  if (config.isEmpty() || QDir::isRelativePath(config))
+    config = QDir::homePath() + QStringLiteral("/.config");
   return config + QStringLiteral("/parlivo/parlivo.conf");
 }
 

@@ -58,14 +58,16 @@ bool AnyTermInWorkspace(const ChatState& state, const QueryView& view, std::stri
   return state.Text == TextRule::kToday ? AnyTermInTodayText(view, text) : AnyTermInText(view, text);
 }
 bool AnyTermStandsInWorkspaceLine(const ChatState& state, const QueryView& view, std::string_view line) {
-  return state.Text == TextRule::kToday ? AnyTermStandsInTodayLine(view, line) : AnyTermStandsInLine(view, line);
+  return state.Text == TextRule::kToday ? AnyTermStandsInTodayLine(view, line)
+                                        : AnyTermStandsInLine(view, line);
 }
 
 // Whether the section just read may answer the query, judged on its bytes
 // before any cleaning.
 bool SectionMayAnswer(const ChatState& state, const QueryView& view, std::string_view raw) {
   if (!view.needsATerm) return true;
-  if (state.Text == TextRule::kToday) return TodaySectionMayAnswer(view, raw, IsMarkdownName(state.CurrentFile.view()));
+  if (state.Text == TextRule::kToday)
+    return TodaySectionMayAnswer(view, raw, IsMarkdownName(state.CurrentFile.view()));
   return AnyTermInText(view, raw);
 }
 

@@ -22,7 +22,8 @@ bool HoldsCharacterReadAsAscii(std::string_view raw) {
 
 bool StandsAsWholeTodayWord(std::string_view foldedLine, std::string_view term) {
   if (term.empty()) return false;
-  for (std::size_t at = foldedLine.find(term); at != std::string_view::npos; at = foldedLine.find(term, at + 1)) {
+  for (std::size_t at = foldedLine.find(term); at != std::string_view::npos;
+       at = foldedLine.find(term, at + 1)) {
     const std::size_t end = at + term.size();
     const bool startsWord = at == 0 || !IsWordCharacter(CharBefore(foldedLine, at).code);
     const bool endsWord = end == foldedLine.size() || !IsWordCharacter(CharAt(foldedLine, end).code);

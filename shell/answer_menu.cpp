@@ -16,18 +16,19 @@ std::string WhereIsThisFrom(const ChatState& state) {
 
 void OpenAnswerFile(ChatState& state) {
   const AnswerOrigin* origin = ShownAnswerOrigin(state);
-  if (origin && state.host.desktop && !origin->hostPath.empty()) state.host.desktop->OpenFile(origin->hostPath);
+  if (origin && state.host.desktop && !origin->hostPath.empty())
+    state.host.desktop->OpenFile(origin->hostPath);
 }
 
 void ShowAnswerInFolder(ChatState& state) {
   const AnswerOrigin* origin = ShownAnswerOrigin(state);
-  if (origin && state.host.desktop && !origin->hostPath.empty()) state.host.desktop->ShowInFolder(origin->hostPath);
+  if (origin && state.host.desktop && !origin->hostPath.empty())
+    state.host.desktop->ShowInFolder(origin->hostPath);
 }
 
 void CopyAnswer(ChatState& state) {
   const AnswerOrigin* origin = ShownAnswerOrigin(state);
   if (origin && state.host.desktop) state.host.desktop->CopyText(origin->caption);
 }
-
 
 }  // namespace parlivo

@@ -88,8 +88,9 @@ void TForm1::BindModels() {
   // A chat that reads today's text shows the texts of the controls as UTF-8.
   f.Codec.onChange = [&f] {
     for (ControlModel* text : std::initializer_list<ControlModel*>{
-             &f.Label1, &f.Label3, &f.Label5, &f.Label6, &f.Label7, &f.Label8, &f.Label9, &f.Label10, &f.Label11,
-             &f.Label12, &f.Label13, &f.Label14, &f.Label15, &f.Label16, &f.Label17, &f.Memo2, &f.memo1}) {
+             &f.Label1, &f.Label3, &f.Label5, &f.Label6, &f.Label7, &f.Label8, &f.Label9, &f.Label10,
+             &f.Label11, &f.Label12, &f.Label13, &f.Label14, &f.Label15, &f.Label16, &f.Label17, &f.Memo2,
+             &f.memo1}) {
       if (text->onChange) text->onChange();
     }
   };

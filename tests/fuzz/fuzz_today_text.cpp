@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   long previousLine = 1;
   for (long n = 1; n <= workspace.LineCount(); ++n) {
     const std::string_view line = workspace.Line(n);
-    FUZZ_CHECK(IsWellFormedUtf8(line));  // the layout cut no character
+    FUZZ_CHECK(IsWellFormedUtf8(line));   // the layout cut no character
     if (n > 60 && n % 16 != 0) continue;  // the rest of the steps on a sample of the lines
     const long fileLine = SourceLineOfTodayText(text, state.WorkspaceOrigin.wrapBreaks,
                                                 static_cast<std::size_t>(line.data() - text.data()));

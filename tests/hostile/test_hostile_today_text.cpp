@@ -36,11 +36,16 @@ void HostileTexts(const HostTree& tree) {
   tree.File("pets.txt", kCatAnswer + "\r\n");
   tree.File("home/dogs.md", kDogNote);
   tree.File("odd/ill_formed.txt", "\xC0\xAF cat \xED\xA0\x80 \xF4\x90\x80\x80 \xFF\xFE cat.\n");
-  tree.File("odd/bom_nul.txt", "\xEF\xBB\xBF" "a cat\x00\x01\x7F here.\n" + std::string(100, '\0'));
+  tree.File("odd/bom_nul.txt",
+            "\xEF\xBB\xBF"
+            "a cat\x00\x01\x7F here.\n" +
+                std::string(100, '\0'));
   // 29999 bytes of "é" and "a", then a three-byte character cut by the read.
-  tree.File("odd/cut.txt", Repeat("\xC3\xA9", 14000) + "a cat" + std::string(1994, 'a') + "\xE2\x80\x94 tail");
+  tree.File("odd/cut.txt",
+            Repeat("\xC3\xA9", 14000) + "a cat" + std::string(1994, 'a') + "\xE2\x80\x94 tail");
   tree.File("odd/long_line.txt", Repeat("\xCE\xBA\xCE\xB1 cat ", 5000));
-  tree.File("odd/nested.md", Repeat("> ", 10000) + "cat\n" + Repeat("[", 10000) + "dog" + Repeat("](x)", 10000));
+  tree.File("odd/nested.md",
+            Repeat("> ", 10000) + "cat\n" + Repeat("[", 10000) + "dog" + Repeat("](x)", 10000));
   tree.File("odd/emphasis.markdown", Repeat("*_", 8000) + "dog" + Repeat("_*", 8000) + "\n");
   tree.File("odd/binary.MD", std::string("\x89PNG\r\n\x1a\n\0\0", 10) + Repeat("\xFF\x00\x80 dog ", 3000));
 }

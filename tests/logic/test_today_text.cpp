@@ -29,7 +29,8 @@ namespace {
 using testing::FixtureDrive;
 using testing::TestChat;
 
-const std::string kCafe = "Le caf\xC3\xA9 est tr\xC3\xA8s bon \xE2\x80\x94 \xE2\x80\x9Cvraiment\xE2\x80\x9D d\xC3\xA9licieux.";
+const std::string kCafe =
+    "Le caf\xC3\xA9 est tr\xC3\xA8s bon \xE2\x80\x94 \xE2\x80\x9Cvraiment\xE2\x80\x9D d\xC3\xA9licieux.";
 
 TEST(TodayDecoding, TakesUtf8WhereWellFormedAndWindows1252Elsewhere) {
   const struct {
@@ -39,11 +40,13 @@ TEST(TodayDecoding, TakesUtf8WhereWellFormedAndWindows1252Elsewhere) {
   } cases[] = {
       {"plain ASCII\r\n", false, "plain ASCII\r\n"},
       {kCafe, false, kCafe},
-      {"\xEF\xBB\xBF" "caf\xC3\xA9", false, "caf\xC3\xA9"},                    // the byte order mark is skipped
-      {"cafe\xCC\x81", false, "caf\xC3\xA9"},                                   // composed
+      {"\xEF\xBB\xBF"
+       "caf\xC3\xA9",
+       false, "caf\xC3\xA9"},                  // the byte order mark is skipped
+      {"cafe\xCC\x81", false, "caf\xC3\xA9"},  // composed
       {"caf\xE9 \x93quoted\x94 \x80", false, "caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC"},
-      {"caf\xC3\xA9 d\xC3", true, "caf\xC3\xA9 d"},                             // a character cut by the read
-      {"caf\xC3\xA9 d\xC3", false, "caf\xC3\x83\xC2\xA9 d\xC3\x83"},            // a file that ends so is 1252
+      {"caf\xC3\xA9 d\xC3", true, "caf\xC3\xA9 d"},                   // a character cut by the read
+      {"caf\xC3\xA9 d\xC3", false, "caf\xC3\x83\xC2\xA9 d\xC3\x83"},  // a file that ends so is 1252
       {"\xED\xA0\x80 lone surrogate", false, "\xC3\xAD\xC2\xA0\xE2\x82\xAC lone surrogate"},
       {"\xC0\xAF overlong", false, "\xC3\x80\xC2\xAF overlong"},
   };
@@ -51,9 +54,12 @@ TEST(TodayDecoding, TakesUtf8WhereWellFormedAndWindows1252Elsewhere) {
 }
 
 TEST(TodayDecoding, FoldsBySimpleCaseFolding) {
-  EXPECT_EQ(Folded("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");                  // ÉTÉ
-  EXPECT_EQ(Folded("Stra\xC3\x9F" "e"), "stra\xC3\x9F" "e");                   // ß stays one letter
-  EXPECT_EQ(Folded("\xCE\xA3\xCE\xBF\xCF\x82"), "\xCF\x83\xCE\xBF\xCF\x83");   // Σος: both sigmas fold alike
+  EXPECT_EQ(Folded("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // ÉTÉ
+  EXPECT_EQ(Folded("Stra\xC3\x9F"
+                   "e"),
+            "stra\xC3\x9F"
+            "e");                                                             // ß stays one letter
+  EXPECT_EQ(Folded("\xCE\xA3\xCE\xBF\xCF\x82"), "\xCF\x83\xCE\xBF\xCF\x83");  // Σος: both sigmas fold alike
   EXPECT_EQ(CharacterCount(kCafe), 44u);
   EXPECT_EQ(WholeUtf8Within("caf\xC3\xA9", 4), 3u);
 }
@@ -114,7 +120,8 @@ TEST(TodayMatching, WordsOfEveryScriptStandWhole) {
       {"le caf\xC3\xA9 est bon", "caf\xC3\xA9", true},
       {"les caf\xC3\xA9s", "caf\xC3\xA9", false},
       {"d\xC3\xA9licieux.", "licieux", false},  // an accented letter joins the word
-      {"\xCE\xBA\xCE\xB1\xCF\x86\xCE\xAD\xCF\x82 \xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C", "\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C", true},
+      {"\xCE\xBA\xCE\xB1\xCF\x86\xCE\xAD\xCF\x82 \xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C",
+       "\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C", true},
       {"cat2", "cat", false},  // digits are word characters
       {"cat-like", "cat", true},
   };
@@ -140,7 +147,8 @@ TEST(TodayMatching, WordsOfEveryScriptStandWhole) {
 
 TEST(TodayKeywords, AnyLetterMakesAWordAndLengthsCountCharacters) {
   TestChat chat;
-  CutTodayKeywords(chat.state, Text255("caf\xC3\xA9 d\xC3\xA9licieux \xC3\xA0 2024 \xC3\x89t\xC3\xA9s the"), 1);
+  CutTodayKeywords(chat.state, Text255("caf\xC3\xA9 d\xC3\xA9licieux \xC3\xA0 2024 \xC3\x89t\xC3\xA9s the"),
+                   1);
   ASSERT_EQ(chat.state.KeywordCount, 4);
   EXPECT_EQ(chat.state.KeywordList[1], "caf\xC3\xA9");
   EXPECT_EQ(chat.state.KeywordList[2], "d\xC3\xA9licieux");
@@ -149,12 +157,16 @@ TEST(TodayKeywords, AnyLetterMakesAWordAndLengthsCountCharacters) {
   OrderTodayKeywords(chat.state, 1);
   DropTodayPlurals(chat.state);
   EXPECT_EQ(chat.state.KeywordList[1], "d\xC3\xA9licieux");
-  EXPECT_EQ(chat.state.KeywordList[2], "caf\xC3\xA9");   // four characters, five bytes: kept in order
+  EXPECT_EQ(chat.state.KeywordList[2], "caf\xC3\xA9");  // four characters, five bytes: kept in order
   EXPECT_EQ(chat.state.KeywordList[4], "\xC3\xA9t\xC3\xA9");
 }
 
 TEST(TodayAnswer, KeepsPrintableCharactersAndCountsThem) {
-  EXPECT_EQ(PrintableCharacters("a\x01\xE2\x80\x9C" "b\xE2\x80\x9D\x7F c\xC3").view(), "a\xE2\x80\x9C" "b\xE2\x80\x9D c");
+  EXPECT_EQ(PrintableCharacters("a\x01\xE2\x80\x9C"
+                                "b\xE2\x80\x9D\x7F c\xC3")
+                .view(),
+            "a\xE2\x80\x9C"
+            "b\xE2\x80\x9D c");
   Text255 answer("\xC3\xA9t\xC3\xA9 chaud");
   CapitalizeFirstCharacter(answer);
   EXPECT_EQ(answer.view(), "\xC3\x89t\xC3\xA9 chaud");
@@ -180,15 +192,16 @@ TEST(SourceLines, FollowTheDescribedCleaningBackToTheFilesLines) {
   chat.drive.AddFile("C:\\T.TXT", raw);
   chat.state.CurrentFile = "C:\\T.TXT";
   ASSERT_TRUE(LoadSection(chat.state, 1));
-  const std::string cleaned(reinterpret_cast<const char*>(chat.state.TextBuffer.get()), chat.state.TextLength);
+  const std::string cleaned(reinterpret_cast<const char*>(chat.state.TextBuffer.get()),
+                            chat.state.TextLength);
   const auto lineOf = [&](std::string_view piece) {
     return SourceLineOfCleaned(chat.state.LoadedOrigin.raw, cleaned, cleaned.find(piece));
   };
   EXPECT_EQ(lineOf("one"), 1);
   EXPECT_EQ(lineOf("two"), 2);
   EXPECT_EQ(lineOf("three"), 3);
-  EXPECT_EQ(lineOf("four"), 4);   // a lone CR ends a line of the file, though the cleaning blanks it
-  EXPECT_EQ(lineOf("tail"), 4);   // after the breaks the cleaning put in
+  EXPECT_EQ(lineOf("four"), 4);  // a lone CR ends a line of the file, though the cleaning blanks it
+  EXPECT_EQ(lineOf("tail"), 4);  // after the breaks the cleaning put in
   EXPECT_EQ(lineOf("last"), 5);
 }
 

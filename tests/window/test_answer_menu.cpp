@@ -18,9 +18,9 @@
 #include "platform/qt_event_pump.h"
 #include "search/text_loader.h"
 #include "shell/answer_menu.h"
-#include "shell/text_rule.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
+#include "shell/text_rule.h"
 #include "support/fakes.h"
 
 namespace parlivo::testing {
@@ -36,7 +36,9 @@ class RecordingDesktop : public Desktop {
 
 class FixedHostPaths : public HostPaths {
  public:
-  std::string HostPathOf(std::string_view path) override { return "/home/user/" + std::string(path.substr(3)); }
+  std::string HostPathOf(std::string_view path) override {
+    return "/home/user/" + std::string(path.substr(3));
+  }
 };
 
 class AnswerMenuTest : public ::testing::Test {
