@@ -23,7 +23,7 @@ constexpr int kOriginShownMs = 20000;
 
 QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QFrame* answerBox,
                            QLineEdit* message)
-    : QObject(window), state_(state), window_(window), answerBox_(answerBox), message_(message) {
+    : QObject(window), state_(state), answerBox_(answerBox), message_(message) {
   where_ = new QAction(QStringLiteral("Where is this from?"), this);
   // Ctrl+I takes no Alt+letter of the window and no key the message line uses.
   where_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
@@ -62,7 +62,6 @@ QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QF
     PopUp(menu, message, at);
   });
   message->installEventFilter(this);
-  window->installEventFilter(this);
 
   // A small window without a frame of its own, which takes no focus.
   origin_ = new QLabel(window, Qt::ToolTip | Qt::FramelessWindowHint);
@@ -82,14 +81,6 @@ bool QtAnswerMenu::eventFilter(QObject* watched, QEvent* event) {
   const auto* key = static_cast<QKeyEvent*>(event);
   if (watched == message_ && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
     emit message_->customContextMenuRequested(QPoint(message_->width() / 4, message_->height()));
-    return true;
-  }
-  // With assistive tools on, Qt hands them each key first and then sends it
-  // straight to the focused control, past the window's shortcuts: Ctrl+I is
-  // caught here then, in the message line or as it reaches the window.
-  if (where_->isEnabled() && key->matches(QKeySequence::UnknownKey) == QKeySequence::NoMatch &&
-      QKeySequence(key->keyCombination()) == where_->shortcut()) {
-    ShowWhereFrom();
     return true;
   }
   return QObject::eventFilter(watched, event);

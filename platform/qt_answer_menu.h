@@ -39,7 +39,6 @@ class QtAnswerMenu : public QObject {
   void PopUp(QMenu* menu, QWidget* over, const QPoint& at);
 
   ChatState& state_;
-  QWidget* window_;
   QFrame* answerBox_;
   QLineEdit* message_;
   QAction *where_, *open_, *showInFolder_, *copy_, *today_;
