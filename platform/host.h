@@ -128,6 +128,7 @@ class PrinterOutput {
     std::string family;
     int pixelSize = 13;
     bool bold = false;
+    bool utf8 = false;  // the lines are UTF-8 (today's text), not one character a byte
   };
   virtual ~PrinterOutput() = default;
   virtual int Open(const Font& font) = 0;  // starts a print job
@@ -168,6 +169,26 @@ class PictureLoader {
   virtual bool LoadPicture(std::string_view path) = 0;
 };
 
+// Where a file of the drive stands on the host, for the desktop to open.
+class HostPaths {
+ public:
+  virtual ~HostPaths() = default;
+  // The host path of a drive path such as c:\notes\cafe.txt; empty when it has none.
+  virtual std::string HostPathOf(std::string_view drivePath) = 0;
+};
+
+// What the desktop does for the user with an answer's file and text.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Opens the file in the desktop's default program for it.
+  virtual void OpenFile(const std::string& hostPath) = 0;
+  // Shows the file in the file manager, or opens its folder where none answers.
+  virtual void ShowInFolder(const std::string& hostPath) = 0;
+  // Puts the text on the clipboard.
+  virtual void CopyText(std::string_view text) = 0;
+};
+
 // The parts of the machine. Every one is set before the main window is
 // created (the tests' chats wire fakes for all of them), so the program uses
 // them without testing for null.
@@ -179,6 +200,10 @@ struct Host {
   PrinterOutput* printer = nullptr;
   ProgramFiles* programFiles = nullptr;
   PictureLoader* pictures = nullptr;
+  // Where an answer came from and what the desktop does with it: beside the
+  // described program, so they may be missing (the answer's menu then says less).
+  HostPaths* hostPaths = nullptr;
+  Desktop* desktop = nullptr;
 };
 
 // Stops the program at start-up, in every build, when a part is missing.
