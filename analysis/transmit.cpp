@@ -5,6 +5,7 @@
 #include "analysis/keywords.h"
 #include "analysis/query_engine.h"
 #include "analysis/text_helpers.h"
+#include "analysis/today_keywords.h"
 #include "memory/keyword_index.h"
 #include "shell/transcript.h"
 
@@ -26,6 +27,27 @@ void EchoMessage(EditModel& memo1) {
   memo1.SetSelection(0, saved.size());
 }
 
+// At most `bytes` bytes of the text; today's text keeps its characters whole.
+std::string_view WholeCharactersOf(const ChatState& state, std::string_view text, std::size_t bytes) {
+  if (state.Text != TextRule::kToday) return text;
+  return text.substr(0, WholeUtf8Within(text, bytes));
+}
+
+// The keywords of the message, by the chat's text rule.
+void CutAndOrderKeywords(ChatState& state, const Text255& message, int focusLevel) {
+  if (state.Text == TextRule::kToday) {
+    CutTodayKeywords(state, message, focusLevel);
+    if (state.KeywordCount == 0) return;
+    OrderTodayKeywords(state, focusLevel);
+    DropTodayPlurals(state);
+    return;
+  }
+  CutKeywords(state, message, focusLevel);
+  if (state.KeywordCount == 0) return;
+  OrderKeywords(state, focusLevel);
+  DropPlurals(state);
+}
+
 void RecordMessage(ChatState& state) {
   const std::string& message = state.Form1.memo1.Text();
   // A hidden memo1 in a monologue holds the computer's answer, which the
@@ -33,7 +55,7 @@ void RecordMessage(ChatState& state) {
   if (!state.MonologueMode || state.Form1.memo1.Visible()) AddTranscriptPair(state, "Person:", message);
   if (state.HistoryCount < kHistorySlots) {
     ++state.HistoryCount;
-    StoreHistorySlot(state, state.HistoryCount, message);
+    StoreHistorySlot(state, state.HistoryCount, WholeCharactersOf(state, message, kHistorySlotSize - 1));
   }
   if (state.HistoryCount >= 2) state.Form1.Button7.SetEnabled(true);
 }
@@ -46,15 +68,12 @@ void Button4Click(ChatState& state) {
   state.MessageSent = false;
   if (form.memo1.Visible()) form.memo1.SetFocus();
 
-  Text255 message(form.memo1.Text());
+  Text255 message(WholeCharactersOf(state, form.memo1.Text(), Text255::kCapacity));
   TrimLower(message);
   if (message.empty()) return;
 
-  const int focusLevel = form.ScrollBar1.Position();
-  CutKeywords(state, message, focusLevel);
+  CutAndOrderKeywords(state, message, form.ScrollBar1.Position());
   if (state.KeywordCount == 0) return;
-  OrderKeywords(state, focusLevel);
-  DropPlurals(state);
   ComposeQueryText(state);
 
   // A refused query is no reason to stop: the search then simply finds nothing.

@@ -3,6 +3,8 @@
 #include "analysis/keywords.h"
 #include "analysis/text_helpers.h"
 #include "analysis/transmit.h"
+#include "answer/answer_origin.h"
+#include "answer/today_answer.h"
 #include "memory/keyword_index.h"
 #include "shell/transcript.h"
 
@@ -21,6 +23,12 @@ bool IsLetter(char c) { return IsLowerLetter(c) || IsUpperLetter(c); }
 
 // Whether a term of the query stands before the first "." of the line.
 bool TermBeforeFirstStop(const ChatState& state, const Text255& line, std::size_t firstStop) {
+  if (state.Text == TextRule::kToday) {
+    for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter) {
+      if (TodayTermBeforeFirstStop(line.view(), state.Term(letter).view())) return true;
+    }
+    return false;
+  }
   const Text255 lowered = LowerAscii(line.view());
   for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter) {
     const std::size_t p = lowered.Find(state.Term(letter).view());
@@ -98,11 +106,16 @@ bool WaitTypingDelay(ChatState& state) {
   return !interrupted;
 }
 
-void TidyBlanks(Text255& text) {
+void TidyBlanks(Text255& text, TextRule rule) {
+  const bool today = rule == TextRule::kToday;
   const std::string_view view = text.view();
   if (const auto first = view.find_first_not_of(' '); first != std::string_view::npos) text.Erase(1, first);
   if (text.empty()) return;
-  text.SetAt(1, UpperChar(text.At(1)));
+  if (today) {
+    CapitalizeFirstCharacter(text);
+  } else {
+    text.SetAt(1, UpperChar(text.At(1)));
+  }
   if (const auto last = text.view().find_last_not_of(' '); last != std::string_view::npos) {
     text.Truncate(last + 1);
   }
@@ -114,7 +127,9 @@ void TidyBlanks(Text255& text) {
     if (!(before.At(i) == ' ' && before.At(i - 1) == ' ')) single += before.At(i);
   }
   text = single;
-  if (text.size() < Text255::kCapacity && IsLetter(text.Last())) text += '.';
+  if (text.size() < Text255::kCapacity && (today ? EndsInLetterCharacter(text) : IsLetter(text.Last()))) {
+    text += '.';
+  }
 }
 
 void Flash(LabelModel& label) {
@@ -147,8 +162,16 @@ void CutLongAnswer(Text255& answer) {
 void ShowAnswer(ChatState& state) {
   MainForm& form = state.Form1;
   Flash(form.Label3);
-  if (form.CheckBox2.Checked()) HighlightKeyword(state.AnswerText, state.FoundKeyword);
-  CutLongAnswer(state.AnswerText);
+  if (state.Text == TextRule::kToday) {
+    if (form.CheckBox2.Checked()) HighlightTodayKeyword(state.AnswerText, state.FoundKeyword.view());
+    CutLongTodayAnswer(state.AnswerText);
+  } else {
+    if (form.CheckBox2.Checked()) HighlightKeyword(state.AnswerText, state.FoundKeyword);
+    CutLongAnswer(state.AnswerText);
+  }
+  // Kept before the caption changes, so that whoever follows the answer area
+  // finds the new answer's origin with it.
+  KeepAnswerOrigin(state);
   form.Label3.SetCaption(state.AnswerText.view());
 
   std::string drive = "Drive ";
@@ -185,11 +208,12 @@ void ComposeAnswer(ChatState& state) {
   if (state.Form1.CheckBox3.Checked())
     MemorizeAnswer(state, state.FoundKeyword.view(), state.SourceFile.view());
 
-  state.AnswerText = PrintableOnly(GatherRawAnswer(state));
+  const Text255 raw = GatherRawAnswer(state);
+  state.AnswerText = state.Text == TextRule::kToday ? PrintableCharacters(raw.view()) : PrintableOnly(raw);
   if (state.AnswerText.empty()) return;
   if (!WaitTypingDelay(state)) return;  // dropped unseen
 
-  TidyBlanks(state.AnswerText);
+  TidyBlanks(state.AnswerText, state.Text);
   if (state.AnswerText == std::string_view(state.Form1.Label3.Caption())) return;  // said already
 
   ShowAnswer(state);

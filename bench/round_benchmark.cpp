@@ -44,6 +44,7 @@
 #include "bench/page_cache.h"
 #include "bench/round_report.h"
 #include "bench/round_split.h"
+#include "bench/round_today.h"
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
 #include "platform/qt_event_pump.h"
@@ -203,6 +204,7 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
   state.Form1.Memo2.SetWidths(widths);
   state.Form1.DriveComboBox1.SetDrive('c');
   state.Form1.Label3.SetVisible(false);  // no answer on display, as in a round that finds none
+  UseTextRuleOfMeasurement(state);
   SetUpQuery(state, Text255(kAbsentWord));
   if (state.QueryStatus != kQueryAccepted) {
     std::fprintf(stderr, "the query was refused\n");
@@ -370,6 +372,10 @@ int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, st
       return 1;
     }
     rows.push_back(row);
+    if (!AddTodayTextRow(rows, row, folder.path(), runs)) {
+      std::fprintf(stderr, "measuring the tree of %ld files with today's text failed\n", size);
+      return 1;
+    }
   }
   if (!tree.empty()) {
     Row row;
@@ -384,6 +390,7 @@ int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, st
   }
   PrintTable(rows, runs, seed);
   PrintTargets(rows);
+  PrintTodayTextTargets(rows);
   return 0;
 }
 

@@ -21,29 +21,40 @@ set(PARLIVO_STATE_SOURCES
   shell/chat_state.cpp shell/chat_state.h
   shell/controls.cpp shell/controls.h
   shell/form1_layout.h
+  shell/text_origin.h
   shell/wrapped_text.cpp shell/wrapped_text.h)
 
 set(PARLIVO_LOGIC_SOURCES
   analysis/keywords.cpp analysis/keywords.h
   analysis/query_engine.cpp analysis/query_engine.h
   analysis/text_helpers.cpp analysis/text_helpers.h
+  analysis/today_keywords.cpp analysis/today_keywords.h
+  analysis/unicode_text.cpp analysis/unicode_text.h
   analysis/transmit.cpp analysis/transmit.h
+  answer/answer_origin.cpp answer/answer_origin.h
   answer/composer.cpp answer/composer.h
+  answer/today_answer.cpp answer/today_answer.h
   memory/jettison.cpp memory/jettison.h
   memory/keyword_index.cpp memory/keyword_index.h
   search/file_scanner.cpp search/file_scanner.h
+  search/markdown_text.cpp search/markdown_text.h
   search/picture_timer.cpp search/picture_timer.h
   search/pictures.cpp search/pictures.h
   search/read_ahead.cpp search/read_ahead.h
+  search/source_lines.cpp search/source_lines.h
   search/term_search.cpp search/term_search.h
   search/text_loader.cpp search/text_loader.h
+  search/today_match.cpp search/today_match.h
+  search/today_text_loader.cpp search/today_text_loader.h
   search/walker.cpp search/walker.h
   shell/accelerators.cpp shell/accelerators.h
+  shell/answer_menu.cpp shell/answer_menu.h
   shell/areas.cpp shell/areas.h
   shell/print_last_chat.cpp shell/print_last_chat.h
   shell/round_pause.cpp shell/round_pause.h
   shell/session.cpp shell/session.h
   shell/slider_keys.cpp shell/slider_keys.h
+  shell/text_rule.cpp shell/text_rule.h
   shell/transcript.cpp shell/transcript.h
   shell/utf8_names.cpp shell/utf8_names.h)
 
@@ -57,6 +68,7 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_drive_files.cpp platform/posix_drive_files.h
   platform/posix_drive_root.cpp platform/posix_drive_root.h
   platform/posix_folder_listing.cpp platform/posix_folder_listing.h
+  platform/posix_host_paths.h
   platform/posix_listing_trail.cpp platform/posix_listing_trail.h
   platform/posix_path_resolution.cpp platform/posix_path_resolution.h
   platform/posix_program_files.cpp platform/posix_program_files.h
@@ -66,8 +78,10 @@ set(PARLIVO_POSIX_SOURCES
 set(PARLIVO_QT_SOURCES
   platform/qt_accelerators.cpp platform/qt_accelerators.h
   platform/qt_accessibility.cpp platform/qt_accessibility.h
+  platform/qt_answer_menu.cpp platform/qt_answer_menu.h
   platform/qt_contrast_style.cpp platform/qt_contrast_style.h
   platform/qt_control_binders.cpp platform/qt_control_binders.h
+  platform/qt_desktop.cpp platform/qt_desktop.h
   platform/qt_dialogs.cpp platform/qt_dialogs.h
   platform/qt_event_pump.cpp platform/qt_event_pump.h
   platform/qt_focus_ring.cpp platform/qt_focus_ring.h
@@ -76,6 +90,7 @@ set(PARLIVO_QT_SOURCES
   platform/qt_picture_loader.cpp platform/qt_picture_loader.h
   platform/qt_printer_output.cpp platform/qt_printer_output.h
   platform/qt_program_icon.cpp platform/qt_program_icon.h
+  platform/qt_settings.cpp platform/qt_settings.h
   platform/qt_slider_keys.cpp platform/qt_slider_keys.h
   shell/help_window.cpp shell/help_window.h
   shell/main_window.cpp shell/main_window.h

@@ -67,7 +67,8 @@ struct AheadFinding {
 class AheadTest {
  public:
   virtual ~AheadTest() = default;
-  virtual AheadFinding Run(std::string_view bytes) const = 0;
+  // `name` is the file's last name as the drive path has it.
+  virtual AheadFinding Run(std::string_view name, std::string_view bytes) const = 0;
   // Whether a file of this name, `level` folders below the announced one (1
   // for the folders in it), may be announced soon: the drive may meanwhile
   // have the system fetch its first bytes into its cache, which changes
@@ -175,6 +176,7 @@ class PrinterOutput {
     std::string family;
     int pixelSize = 13;
     bool bold = false;
+    bool utf8 = false;  // the lines are UTF-8 (today's text), not one character a byte
   };
   virtual ~PrinterOutput() = default;
   virtual int Open(const Font& font) = 0;  // starts a print job
@@ -215,6 +217,26 @@ class PictureLoader {
   virtual bool LoadPicture(std::string_view path) = 0;
 };
 
+// Where a file of the drive stands on the host, for the desktop to open.
+class HostPaths {
+ public:
+  virtual ~HostPaths() = default;
+  // The host path of a drive path such as c:\notes\cafe.txt; empty when it has none.
+  virtual std::string HostPathOf(std::string_view drivePath) = 0;
+};
+
+// What the desktop does for the user with an answer's file and text.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Opens the file in the desktop's default program for it.
+  virtual void OpenFile(const std::string& hostPath) = 0;
+  // Shows the file in the file manager, or opens its folder where none answers.
+  virtual void ShowInFolder(const std::string& hostPath) = 0;
+  // Puts the text on the clipboard.
+  virtual void CopyText(std::string_view text) = 0;
+};
+
 // The parts of the machine. Every one is set before the main window is
 // created (the tests' chats wire fakes for all of them), so the program uses
 // them without testing for null.
@@ -226,6 +248,10 @@ struct Host {
   PrinterOutput* printer = nullptr;
   ProgramFiles* programFiles = nullptr;
   PictureLoader* pictures = nullptr;
+  // Where an answer came from and what the desktop does with it: beside the
+  // described program, so they may be missing (the answer's menu then says less).
+  HostPaths* hostPaths = nullptr;
+  Desktop* desktop = nullptr;
 };
 
 // Stops the program at start-up, in every build, when a part is missing.

@@ -68,7 +68,9 @@ void ReadAheadOne(AheadFile& file) {
     return;
   }
   if (file.test) {
-    file.finding = file.test->Run(std::string_view(reinterpret_cast<const char*>(file.bytes.get()), file.length));
+    const std::string_view path = file.drivePath;
+    file.finding = file.test->Run(path.substr(path.rfind('\\') + 1),
+                                  std::string_view(reinterpret_cast<const char*>(file.bytes.get()), file.length));
     file.tested = true;
   }
 }

@@ -18,6 +18,7 @@ enum class Kind {
   kAnswer,         // the answer: a status text, readable as text
   kCaptionOrName,  // a label named by its caption, by its purpose while it has none
   kFocusSlider,    // the focus level: a slider whose value reads as a caption
+  kNotice,         // a notification named by its text, which screen readers speak as it shows
 };
 
 struct Description {
@@ -44,7 +45,13 @@ constexpr Description kDescriptions[] = {
     {"Memo2", "Transcript", Kind::kNamed},
     {"ListBox1", "Answering folders", Kind::kNamed},
     {"Memo1", "Help text", Kind::kNamed},
+    {"AnswerNotice", "New answer", Kind::kNotice},
 };
+
+// The notice that tells of each new answer: a label of no size in the
+// answer's frame, shown anew with each answer's text, for Qt tells assistive
+// tools of a shown object and Orca speaks a notification as it shows.
+constexpr const char* kNoticeName = "AnswerNotice";
 
 const Description* DescriptionOf(const QObject* object) {
   const QString name = object->objectName();
@@ -90,6 +97,22 @@ class TextLabel : public QAccessibleWidget, public ReadOnlyText {
  public:
   TextLabel(QLabel* label, QAccessible::Role role, const char* purpose)
       : QAccessibleWidget(label, role), purpose_(QString::fromLatin1(purpose)) {}
+
+  // A label with a menu of its own (the answer's) opens it as its action.
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (widget()->contextMenuPolicy() == Qt::CustomContextMenu) names << showMenuAction();
+    return names;
+  }
+  void doAction(const QString& action) override {
+    if (action != showMenuAction() || widget()->contextMenuPolicy() != Qt::CustomContextMenu) {
+      QAccessibleWidget::doAction(action);
+      return;
+    }
+    QWidget* label = widget();
+    QMetaObject::invokeMethod(
+        label, [label] { emit label->customContextMenuRequested(QPoint(8, 8)); }, Qt::QueuedConnection);
+  }
 
   QString PlainText() const override { return static_cast<QLabel*>(widget())->text(); }
   QString text(QAccessible::Text t) const override {
@@ -158,6 +181,8 @@ QAccessibleInterface* MakeInterface(const QString&, QObject* object) {
       return label ? new TextLabel(label, QAccessible::StatusBar, d->name) : nullptr;
     case Kind::kCaptionOrName:
       return label ? new TextLabel(label, QAccessible::StaticText, d->name) : nullptr;
+    case Kind::kNotice:
+      return label ? new TextLabel(label, QAccessible::Notification, d->name) : nullptr;
     case Kind::kFocusSlider:
       if (auto* bar = qobject_cast<QScrollBar*>(widget)) return new FocusSlider(bar, d->captionLabel);
       return nullptr;
@@ -184,7 +209,7 @@ void DescribeForAssistiveTools(QWidget* window) {
   InstallAccessibleInterfaces();
   for (QWidget* control : window->findChildren<QWidget*>()) {
     const Description* d = DescriptionOf(control);
-    if (!d || d->kind == Kind::kCaptionOrName) continue;
+    if (!d || d->kind == Kind::kCaptionOrName || d->kind == Kind::kNotice) continue;
     control->setAccessibleName(QString::fromLatin1(d->name));
     if (auto* bar = qobject_cast<QScrollBar*>(control); bar && d->kind == Kind::kFocusSlider) {
       // The new caption is told as the slider's new text, beside its number;
@@ -218,6 +243,23 @@ void AnnounceAnswer(QLabel* label) {
   QAccessible::updateAccessibility(&update);
   QAccessibleEvent name(label, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&name);
+  ShowNotice(label->parentWidget() ? label->parentWidget() : label, text);
+}
+
+void ShowNotice(QWidget* parent, const QString& text) {
+  auto* notice = parent->findChild<QLabel*>(QLatin1String(kNoticeName), Qt::FindDirectChildrenOnly);
+  if (!notice) {
+    // Named before it has a parent, so that its role is the notice's from the first.
+    notice = new QLabel();
+    notice->setObjectName(QLatin1String(kNoticeName));
+    notice->setParent(parent);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setGeometry(0, 0, 0, 0);
+    notice->hide();
+  }
+  notice->hide();
+  notice->setText(text);
+  notice->show();
 }
 
 }  // namespace parlivo

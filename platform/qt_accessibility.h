@@ -5,6 +5,7 @@
 #pragma once
 
 class QLabel;
+class QString;
 class QWidget;
 
 namespace parlivo {
@@ -20,5 +21,9 @@ void DescribeForAssistiveTools(QWidget* window);
 // Tells assistive tools of a new answer in `label`, once for each new text
 // that it shows; called whenever the label may have changed.
 void AnnounceAnswer(QLabel* label);
+
+// Shows `text` as a notification in `parent` (a label of no size), which
+// screen readers speak as it shows; each call shows it anew.
+void ShowNotice(QWidget* parent, const QString& text);
 
 }  // namespace parlivo

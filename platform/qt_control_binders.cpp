@@ -32,6 +32,17 @@ std::string Bytes(const QString& text) {
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+QString ShownText(std::string_view text, const TextCodec& codec) {
+  if (!codec.utf8) return Latin1(text);
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string TypedBytes(const QString& text, const TextCodec& codec) {
+  if (!codec.utf8) return Bytes(text);
+  const QByteArray bytes = text.toUtf8();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 void Paint(QWidget* widget, Rgb background, Rgb text, bool opaque) {
   // A caption changes far more often than its colours (the progress dots
   // change with every file), and a new palette costs a restyle.
@@ -76,9 +87,9 @@ void BindForm(FormModel& model, QWidget* window) {
   model.onChange();
 }
 
-void BindLabel(LabelModel& model, QLabel* label, bool sizedToText) {
-  auto sync = [&model, label, sizedToText] {
-    const QString caption = Latin1(model.Caption());
+void BindLabel(LabelModel& model, QLabel* label, const TextCodec& codec, bool sizedToText) {
+  auto sync = [&model, label, &codec, sizedToText] {
+    const QString caption = ShownText(model.Caption(), codec);
     if (label->text() != caption) {
       label->setText(caption);
       if (sizedToText) label->adjustSize();
@@ -109,9 +120,9 @@ void BindCheckBox(CheckBoxModel& model, QCheckBox* box) {
   model.onChange();
 }
 
-void BindTextLines(TextLinesModel& model, QPlainTextEdit* text) {
-  model.onChange = [&model, text] {
-    text->setPlainText(Latin1(model.Text()));
+void BindTextLines(TextLinesModel& model, QPlainTextEdit* text, const TextCodec& codec) {
+  model.onChange = [&model, text, &codec] {
+    text->setPlainText(ShownText(model.Text(), codec));
     MirrorVisibility(model, text);
   };
   model.onChange();
@@ -130,9 +141,9 @@ void BindAreaList(AreaListModel& model, QListWidget* list) {
   model.onChange();
 }
 
-void BindEdit(EditModel& model, QLineEdit* edit, Rgb textColor) {
-  model.onChange = [&model, edit, textColor] {
-    const QString text = Latin1(model.Text());
+void BindEdit(EditModel& model, QLineEdit* edit, Rgb textColor, const TextCodec& codec) {
+  model.onChange = [&model, edit, textColor, &codec] {
+    const QString text = ShownText(model.Text(), codec);
     // Qt's maximum length also cuts what the program sets, and cuts the text
     // when it is lowered: it is raised to a longer text before the text is
     // set and lowered with it as the user shortens it, never below the text.

@@ -25,6 +25,9 @@ namespace parlivo {
 // The program's texts are bytes, one character each, in widgets as in models.
 QString Latin1(std::string_view text);
 std::string Bytes(const QString& text);
+// The same by the codec of the window: UTF-8 while a chat reads today's text.
+QString ShownText(std::string_view text, const TextCodec& codec);
+std::string TypedBytes(const QString& text, const TextCodec& codec);
 
 // Background and text colour of a widget; `opaque` false lets the parent show through.
 void Paint(QWidget* widget, Rgb background, Rgb text, bool opaque = true);
@@ -39,15 +42,15 @@ void BindForm(FormModel& model, QWidget* window);
 // Caption, colours, place and visibility. The label keeps the background fill
 // that it was made with (see Paint); one `sizedToText` takes the size of each
 // new caption.
-void BindLabel(LabelModel& model, QLabel* label, bool sizedToText = false);
+void BindLabel(LabelModel& model, QLabel* label, const TextCodec& codec, bool sizedToText = false);
 void BindFrame(FrameModel& model, QFrame* frame);
 void BindCheckBox(CheckBoxModel& model, QCheckBox* box);
 // A multi-line text shown whole (the transcript).
-void BindTextLines(TextLinesModel& model, QPlainTextEdit* text);
+void BindTextLines(TextLinesModel& model, QPlainTextEdit* text, const TextCodec& codec);
 // The area list: its names as the drive gives them, and their selection.
 void BindAreaList(AreaListModel& model, QListWidget* list);
 // The message line: text, colour on `textColor`, selection, focus.
-void BindEdit(EditModel& model, QLineEdit* edit, Rgb textColor);
+void BindEdit(EditModel& model, QLineEdit* edit, Rgb textColor, const TextCodec& codec);
 void BindTimer(TimerModel& model, QTimer* timer);
 
 }  // namespace parlivo

@@ -36,6 +36,7 @@ int QtPrinterOutput::Open(const Font& font) {
   printer_ = std::move(printer);
   painter_ = std::move(painter);
   nextTop_ = 0;
+  utf8_ = font.utf8;
   return kIoOk;
 }
 
@@ -49,7 +50,8 @@ int QtPrinterOutput::WriteLine(std::string_view line) {
     nextTop_ = 0;
   }
   painter_->drawText(0, nextTop_ + metrics.ascent(),
-                     QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+                     utf8_ ? QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()))
+                           : QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
   nextTop_ += metrics.lineSpacing();
   return kIoOk;
 }

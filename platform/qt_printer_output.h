@@ -28,6 +28,7 @@ class QtPrinterOutput : public PrinterOutput {
   QString pdfFile_;
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QPainter> painter_;
+  bool utf8_ = false;
   int nextTop_ = 0;  // where the next line goes, in device pixels from the page's top
 };
 

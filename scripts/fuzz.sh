@@ -27,6 +27,7 @@ cmake --build "$dir" -j"$(nproc)"
 # of a file (30000 bytes and the start of the next); the others need little.
 targets=(
   "clean_text 20000 40000"
+  "today_text 5000 32000"
   "query_engine 300000 600"
   "keywords 100000 1200"
   "composer_text 100000 4000"

@@ -3,7 +3,9 @@
 # Usage: scripts/setup.sh [run|test]
 set -euo pipefail
 
-want=(g++ cmake make pkg-config qt6-base-dev fonts-dejavu-core fonts-liberation2)
+want=(g++ cmake make pkg-config qt6-base-dev fonts-dejavu-core fonts-liberation2
+      # today's text: ICU for its characters, cmark for Markdown
+      libicu-dev libcmark-dev)
 if [ "${1:-run}" = test ]; then
   want+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
          cups printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev util-linux
@@ -13,7 +15,9 @@ if [ "${1:-run}" = test ]; then
          # what assistive tools read, through AT-SPI on a private session bus
          dbus at-spi2-core python3-pyatspi
          # what the round benchmark measures the search round against
-         ripgrep)
+         ripgrep
+         # a screen reader that the tests run with speech off
+         orca)
 fi
 
 missing=()

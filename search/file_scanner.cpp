@@ -2,11 +2,14 @@
 
 #include "analysis/query_engine.h"
 #include "analysis/text_helpers.h"
+#include "analysis/unicode_text.h"
 #include "answer/composer.h"
+#include "search/markdown_text.h"
 #include "search/pictures.h"
 #include "search/read_ahead.h"
 #include "search/term_search.h"
 #include "search/text_loader.h"
+#include "search/today_match.h"
 
 namespace parlivo {
 namespace {
@@ -51,6 +54,24 @@ void ShowHintAfterFruitlessFiles(ChatState& state) {
   if (!state.AreasOnly && !state.MonologueMode) state.Form1.Label3.SetCaption("Try another sentence");
 }
 
+// The shortcuts of the line loop, by the chat's text rule.
+bool AnyTermInWorkspace(const ChatState& state, const QueryView& view, std::string_view text) {
+  return state.Text == TextRule::kToday ? AnyTermInTodayText(view, text) : AnyTermInText(view, text);
+}
+bool AnyTermStandsInWorkspaceLine(const ChatState& state, const QueryView& view, std::string_view line) {
+  return state.Text == TextRule::kToday ? AnyTermStandsInTodayLine(view, line)
+                                        : AnyTermStandsInLine(view, line);
+}
+
+// Whether the section just read may answer the query, judged on its bytes
+// before any cleaning.
+bool SectionMayAnswer(const ChatState& state, const QueryView& view, std::string_view raw) {
+  if (!view.needsATerm) return true;
+  if (state.Text == TextRule::kToday)
+    return TodaySectionMayAnswer(view, raw, IsMarkdownName(state.CurrentFile.view()));
+  return AnyTermInText(view, raw);
+}
+
 // Tests lines MatchLine to 500 of workspace, one answer per matching line.
 Next TestLines(ChatState& state, RoundRecord& round) {
   const TextLinesModel& workspace = state.Form1.workspace;
@@ -58,7 +79,7 @@ Next TestLines(ChatState& state, RoundRecord& round) {
 
   QueryView view = TakeQueryView(state);
   bool viewIsFresh = true;
-  if (view.needsATerm && !AnyTermInText(view, workspace.Text())) {
+  if (view.needsATerm && !AnyTermInWorkspace(state, view, workspace.Text())) {
     state.MatchLine = LineAfterLastTested(workspace.Text());
     return Next::kGoOn;
   }
@@ -69,7 +90,7 @@ Next TestLines(ChatState& state, RoundRecord& round) {
       viewIsFresh = true;
     }
     // No pump has run since the view was taken, so the query is still the one it describes.
-    if (view.needsATerm && !AnyTermStandsInLine(view, workspace.Line(state.MatchLine))) {
+    if (view.needsATerm && !AnyTermStandsInWorkspaceLine(state, view, workspace.Line(state.MatchLine))) {
       ++state.MatchLine;
       continue;
     }
@@ -98,26 +119,35 @@ Next ScanFile(ChatState& state, RoundRecord& round, const Text255& directory, co
   // being cleaned or put into the workspace: the workspace is read only right
   // after a text was put into it, by this loop or by a recalled file.
   const std::string_view raw(reinterpret_cast<const char*>(state.TextBuffer.get()), state.TextLength);
-  std::int32_t afterLast = 0;
-  if (const QueryView view = TakeQueryView(state); view.needsATerm && NoTermInLoadedText(state, view, raw, afterLast)) {
+  const QueryView view = TakeQueryView(state);
+  AheadFinding ahead;
+  const bool readAhead = FindingReadAhead(state, view, raw, ahead);
+  if (readAhead ? ahead.passOver : !SectionMayAnswer(state, view, raw)) {
+    const std::int32_t afterLast = readAhead ? ahead.lineAfterLastTested : LineAfterLastTested(raw);
     state.TextBuffer.reset();
     state.MatchLine = 1;
     ShowHintAfterFruitlessFiles(state);
     state.MatchLine = afterLast;
     return Next::kGoOn;
   }
-  CleanText(state);
+  CleanLoadedText(state);
   MoveTextToWorkspace(state);
   state.MatchLine = 1;
   ShowHintAfterFruitlessFiles(state);
   return TestLines(state, round);
 }
 
+// A .doc or .txt name; with today's text a Markdown note's too.
+bool IsCandidateName(const ChatState& state, std::string_view name) {
+  if (HoldsCaseBlind(name, ".doc") || HoldsCaseBlind(name, ".txt")) return true;
+  return state.Text == TextRule::kToday && IsMarkdownName(name);
+}
+
 Next ExamineEntry(ChatState& state, RoundRecord& round, const Text255& directory, bool firstEntry) {
   const Text255 name(std::string_view(round.FileSearch.current.name));
   if (HoldsCaseBlind(name.view(), ".bmp")) ShowPicture(state, directory + "\\" + name);
   state.SectionNo = 1;
-  if (!HoldsCaseBlind(name.view(), ".doc") && !HoldsCaseBlind(name.view(), ".txt")) return Next::kGoOn;
+  if (!IsCandidateName(state, name.view())) return Next::kGoOn;
 
   if (firstEntry) ShowProgressDot(state);
   // Until one candidate of an exploring round passes the draw, each may end its
@@ -136,8 +166,14 @@ void LineHasTerm(ChatState& state, const Text255& term, bool& found) {
   found = false;
   const TextLinesModel& workspace = state.Form1.workspace;
   if (state.MatchLine > workspace.LineCount()) return;
-  const Text255 line = LowerAscii(workspace.Line(state.MatchLine));
-  if (!StandsAsWholeWord(line.view(), term.view())) return;
+  if (state.Text == TextRule::kToday) {
+    // Today's lines are read whole and folded: a line of 125 characters may
+    // take more than 255 bytes.
+    if (!StandsAsWholeTodayWord(Folded(workspace.Line(state.MatchLine)), term.view())) return;
+  } else {
+    const Text255 line = LowerAscii(workspace.Line(state.MatchLine));
+    if (!StandsAsWholeWord(line.view(), term.view())) return;
+  }
   found = true;
   state.FoundKeyword = term;
 }

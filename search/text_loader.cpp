@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
+
+#include "search/today_text_loader.h"
 
 namespace parlivo {
 namespace {
@@ -94,8 +97,22 @@ void DropText(ChatState& state) {
 
 bool LoadSection(ChatState& state, std::uint8_t k) {
   if (!ReadSection(state, k)) return false;
-  CleanText(state);
+  CleanLoadedText(state);
   return true;
+}
+
+void CleanLoadedText(ChatState& state) {
+  if (state.Text == TextRule::kToday) {
+    CleanTodayText(state);
+    return;
+  }
+  // The section as read, for the file line of an answer: the cleaning alters
+  // it in place.
+  TextOrigin& origin = state.LoadedOrigin;
+  origin.rule = TextRule::kDescribed;
+  origin.raw.assign(reinterpret_cast<const char*>(state.TextBuffer.get()), state.TextLength);
+  origin.wrapBreaks.clear();
+  CleanText(state);
 }
 
 bool ReadSection(ChatState& state, std::uint8_t k) {
@@ -235,6 +252,8 @@ void MoveTextToWorkspace(ChatState& state) {
   const std::size_t length = !text ? 0 : zero ? static_cast<const char*>(zero) - text : state.TextLength;
   state.Form1.workspace.SetText(std::string_view(text ? text : "", length));
   state.TextBuffer.reset();
+  std::swap(state.WorkspaceOrigin, state.LoadedOrigin);
+  state.WorkspaceOrigin.file = state.SourceFile;
 }
 
 }  // namespace parlivo

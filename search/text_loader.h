@@ -19,8 +19,12 @@ bool LoadSection(ChatState& state, std::uint8_t k);
 // The same without the cleaning: TextBuffer holds the section as the file has it.
 bool ReadSection(ChatState& state, std::uint8_t k);
 void CleanText(ChatState& state);
+// Cleans the section just read by the chat's rule (CleanText, or today's
+// text), keeping in LoadedOrigin what tells the file's lines.
+void CleanLoadedText(ChatState& state);
 
-// Moves the loaded text into workspace and releases TextBuffer.
+// Moves the loaded text into workspace and releases TextBuffer; its origin
+// (LoadedOrigin, of the file SourceFile) becomes WorkspaceOrigin.
 void MoveTextToWorkspace(ChatState& state);
 
 }  // namespace parlivo

@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "shell/bounded_text.h"
 #include "shell/controls.h"
+#include "shell/text_origin.h"
 
 namespace parlivo {
 
@@ -45,6 +46,7 @@ struct MainForm {
   EditModel memo1;           // the user types at most 100 characters
   ImageModel Image1;
   TimerModel Timer1, Timer2, imagetimer;
+  TextCodec Codec;  // what the texts above are encoded in
 };
 
 struct ChatState {
@@ -109,6 +111,13 @@ struct ChatState {
   std::array<BoundedText<3>, 3> OperatorWords{};
   std::array<std::uint8_t, 3> OperatorCodes{};
   std::array<std::uint8_t, 3> OperatorLengths{};
+
+  // Today's text: the user's setting, the rule of the running chat, and where
+  // the loaded text, the text in workspace and the answer on display came from.
+  bool TodayTextWanted = false;
+  TextRule Text = TextRule::kDescribed;
+  TextOrigin LoadedOrigin, WorkspaceOrigin;
+  AnswerOrigin ShownOrigin;
 
   Text255& Term(char letter) { return TermTable[static_cast<std::size_t>(letter - 'a')]; }
   const Text255& Term(char letter) const { return TermTable[static_cast<std::size_t>(letter - 'a')]; }

@@ -33,6 +33,21 @@ inline constexpr Rgb kAqua{0x00, 0xFF, 0xFF};
 inline constexpr Rgb kYellow{0xFF, 0xFF, 0x00};
 }  // namespace colors
 
+// How the texts of the controls are encoded: one character a byte, as
+// described, or UTF-8 while a chat reads today's text. One for the window.
+struct TextCodec {
+  bool utf8 = false;
+  std::function<void()> onChange;  // the window shows its texts again
+};
+
+// The longest prefix of at most `bytes` bytes that cuts no UTF-8 character in two.
+inline std::size_t WholeUtf8Within(std::string_view text, std::size_t bytes) {
+  if (bytes >= text.size()) return text.size();
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
 // What every control has.
 class ControlModel {
  public:
@@ -142,10 +157,25 @@ class EditModel : public ControlModel {
   explicit EditModel(std::size_t maxLength = 100) : maxLength_(maxLength) {}
   const std::string& Text() const { return text_; }
   // The program sets the text.
-  void SetText(std::string_view text) { Assign(text.substr(0, kProgramTextLimit)); }
+  void SetText(std::string_view text) { Assign(text.substr(0, Within(text, kProgramTextLimit))); }
   // The user edited the text: it may not grow beyond the maximum length, nor
   // beyond a longer text that the program left there.
-  void SetTypedText(std::string_view text) { Assign(text.substr(0, std::max(maxLength_, text_.size()))); }
+  void SetTypedText(std::string_view text) {
+    if (!utf8_) {
+      Assign(text.substr(0, std::max(maxLength_, text_.size())));
+      return;
+    }
+    // In UTF-8 the maximum length counts characters, as the line shows them.
+    std::size_t end = 0, characters = 0;
+    while (end < text.size() && (characters < maxLength_ || end < text_.size())) {
+      ++end;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+      ++characters;
+    }
+    Assign(text.substr(0, end));
+  }
+  // Today's text: the line holds UTF-8, whose characters are never cut.
+  void SetUtf8(bool utf8) { utf8_ = utf8; }
   std::size_t MaxLength() const { return maxLength_; }
   Rgb Color() const { return color_; }
   void SetColor(Rgb color) {
@@ -169,7 +199,12 @@ class EditModel : public ControlModel {
     Changed();
   }
 
+  std::size_t Within(std::string_view text, std::size_t bytes) const {
+    return utf8_ ? WholeUtf8Within(text, bytes) : std::min(bytes, text.size());
+  }
+
   std::size_t maxLength_;
+  bool utf8_ = false;
   std::string text_;
   Rgb color_ = colors::kBlue;
   std::size_t selStart_ = 0, selLength_ = 0;
@@ -182,6 +217,7 @@ class TextLinesModel : public ControlModel {
   TextLinesModel(int widthPixels, std::size_t maxChars) : text_(widthPixels), maxChars_(maxChars) {}
 
   void SetWidths(const CharWidths& widths) { text_.SetWidths(widths); }
+  void SetCharactersWhole(bool whole) { text_.SetCharactersWhole(whole); }
   // Replaces the whole text (line ends are CR LF, LF or CR).
   void SetText(std::string_view text) {
     text_.SetText(text.substr(0, maxChars_));

@@ -6,6 +6,7 @@
 #include "analysis/query_engine.h"
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
+#include "platform/posix_host_paths.h"
 #include "platform/qt_accessibility.h"
 #include "platform/qt_contrast_style.h"
 #include "platform/qt_event_pump.h"
@@ -13,6 +14,7 @@
 #include "platform/qt_printer_output.h"
 #include "platform/posix_program_files.h"
 #include "platform/qt_program_icon.h"
+#include "platform/qt_settings.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
 
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   parlivo::ClockRandom random;
   parlivo::QtPrinterOutput printer;
   parlivo::PosixProgramFiles programFiles;
+  parlivo::PosixHostPaths hostPaths(drives);
 
   auto state = std::make_unique<parlivo::ChatState>();
   parlivo::StartQueryEngine(*state);
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
   state->host.random = &random;
   state->host.printer = &printer;
   state->host.programFiles = &programFiles;
+  state->host.hostPaths = &hostPaths;
+  state->TodayTextWanted = parlivo::ReadTodayTextSetting();
 
   // The title "Parlivo 1.05" is the main window's own; a display name of the
   // application would be appended to the help window's caption.

@@ -11,7 +11,9 @@
 #include <QPushButton>
 
 #include "platform/qt_accessibility.h"
+#include "platform/qt_answer_menu.h"
 #include "platform/qt_control_binders.h"
+#include "platform/qt_desktop.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_fonts.h"
 #include "platform/qt_names.h"
@@ -38,6 +40,7 @@ TForm1::TForm1(ChatState& state, Thelpform& help) : QWidget(nullptr), state_(sta
   pictures_ = std::make_unique<QtPictureLoader>(Image1, state_.host.drives);
   state_.host.dialogs = dialogs_.get();
   state_.host.pictures = pictures_.get();
+  MakeAnswerMenu();
   // The hidden text controls lay their lines out in the window font.
   state_.Form1.workspace.SetWidths(WidthsOf(font()));
   state_.Form1.Memo2.SetWidths(WidthsOf(font()));
@@ -49,6 +52,16 @@ TForm1::TForm1(ChatState& state, Thelpform& help) : QWidget(nullptr), state_(sta
 }
 
 TForm1::~TForm1() = default;
+
+// The answer's menus, and the desktop that opens its file. A host that
+// brings no desktop of its own (a test's stand-in) keeps it.
+void TForm1::MakeAnswerMenu() {
+  if (!state_.host.desktop) {
+    desktop_ = std::make_unique<QtDesktop>(state_.Form1.Codec);
+    state_.host.desktop = desktop_.get();
+  }
+  answerMenu_ = new QtAnswerMenu(state_, this, Label3, GroupBox3, memo1);
+}
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

@@ -30,6 +30,8 @@ namespace parlivo {
 class Thelpform;
 class QtDialogs;
 class QtPictureLoader;
+class QtAnswerMenu;
+class QtDesktop;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -55,6 +57,7 @@ class TForm1 : public QWidget {
   void ConnectUserInput();
   // ...and then the control's handler, which reads the model.
   void ConnectHandlers();
+  void MakeAnswerMenu();
   void FormActivate();
   void Button3Click();
   void Button9Click();
@@ -65,6 +68,8 @@ class TForm1 : public QWidget {
   Thelpform& help_;
   std::unique_ptr<QtDialogs> dialogs_;
   std::unique_ptr<QtPictureLoader> pictures_;
+  std::unique_ptr<QtDesktop> desktop_;
+  QtAnswerMenu* answerMenu_ = nullptr;  // the answer's menus, owned by the window
   bool chatRunning_ = false;
   bool closeAfterChat_ = false;
   bool shownOnce_ = false;

@@ -21,6 +21,7 @@
 #include "memory/jettison.h"
 #include "memory/keyword_index.h"
 #include "platform/qt_accessibility.h"
+#include "platform/qt_answer_menu.h"
 #include "platform/qt_control_binders.h"
 #include "search/picture_timer.h"
 #include "search/pictures.h"
@@ -42,12 +43,14 @@ void TForm1::BindModels() {
       {&f.Label7, Label7},   {&f.Label8, Label8},   {&f.Label9, Label9},   {&f.Label10, Label10},
       {&f.Label11, Label11}, {&f.Label13, Label13}, {&f.Label14, Label14}, {&f.Label15, Label15},
       {&f.Label16, Label16}, {&f.Label17, Label17}};
-  for (auto [model, widget] : labels) BindLabel(*model, widget);
-  BindLabel(f.Label12, Label12, /*sizedToText=*/true);
-  // Assistive tools are told of each new answer, which screen readers speak.
+  for (auto [model, widget] : labels) BindLabel(*model, widget, f.Codec);
+  BindLabel(f.Label12, Label12, f.Codec, /*sizedToText=*/true);
+  // Assistive tools are told of each new answer, which screen readers speak,
+  // and the answer's menu follows what the answer area shows.
   f.Label3.onChange = [show = f.Label3.onChange, this] {
     show();
     AnnounceAnswer(Label3);
+    answerMenu_->AnswerChanged();
   };
   // The dots change with every file the search takes up, thousands a second:
   // they are painted at once at most every 15 ms, which the eye cannot tell
@@ -78,9 +81,19 @@ void TForm1::BindModels() {
   BindControl(f.workspace, workspace);  // hidden for good: its text is read from the model only
   BindControl(f.ListBox1, ListBox1);
   BindControl(f.DriveComboBox1, DriveComboBox1);
-  BindTextLines(f.Memo2, Memo2);
+  BindTextLines(f.Memo2, Memo2, f.Codec);
   BindAreaList(f.ListBox2, ListBox2);
-  BindEdit(f.memo1, memo1, Form1Control("memo1").fontColor);
+  BindEdit(f.memo1, memo1, Form1Control("memo1").fontColor, f.Codec);
+
+  // A chat that reads today's text shows the texts of the controls as UTF-8.
+  f.Codec.onChange = [&f] {
+    for (ControlModel* text : std::initializer_list<ControlModel*>{
+             &f.Label1, &f.Label3, &f.Label5, &f.Label6, &f.Label7, &f.Label8, &f.Label9, &f.Label10,
+             &f.Label11, &f.Label12, &f.Label13, &f.Label14, &f.Label15, &f.Label16, &f.Label17, &f.Memo2,
+             &f.memo1}) {
+      if (text->onChange) text->onChange();
+    }
+  };
 
   BindTimer(f.Timer1, Timer1);
   BindTimer(f.Timer2, Timer2);
@@ -90,7 +103,7 @@ void TForm1::BindModels() {
 void TForm1::ConnectUserInput() {
   MainForm& f = state_.Form1;
   connect(memo1, &QLineEdit::textEdited, this,
-          [&f](const QString& text) { f.memo1.SetTypedText(Bytes(text)); });
+          [&f](const QString& text) { f.memo1.SetTypedText(TypedBytes(text, f.Codec)); });
   const std::pair<CheckBoxModel*, QCheckBox*> boxes[] = {{&f.CheckBox1, CheckBox1},
                                                          {&f.CheckBox2, CheckBox2},
                                                          {&f.CheckBox3, CheckBox3},

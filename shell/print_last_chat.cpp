@@ -16,7 +16,9 @@ void Button5Click(ChatState& state) {
     return;
   }
   PrinterOutput& printer = *state.host.printer;
-  if (const int code = printer.Open(kTranscriptFont); code != 0) {
+  PrinterOutput::Font font = kTranscriptFont;
+  font.utf8 = state.Form1.Codec.utf8;  // the transcript is in the text of the last chat
+  if (const int code = printer.Open(font); code != 0) {
     state.host.dialogs->ShowIoError(code);
     return;
   }

@@ -4,6 +4,7 @@
 #include "analysis/transmit.h"
 #include "memory/keyword_index.h"
 #include "search/walker.h"
+#include "shell/text_rule.h"
 #include "shell/round_pause.h"
 
 namespace parlivo {
@@ -20,6 +21,7 @@ constexpr std::uint16_t kIdleTicksWrapTo = 6;
 
 void PrepareChat(ChatState& state) {
   MainForm& form = state.Form1;
+  PickTextRule(state);
   form.GroupBox3.SetColor(colors::kBlack);
   state.LastPicture = "";
   state.MemorizedLoaded = false;

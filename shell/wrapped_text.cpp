@@ -1,5 +1,6 @@
 #include "shell/wrapped_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -11,11 +12,20 @@ CharWidths UniformWidths(std::uint16_t pixels) {
   return widths;
 }
 
-WrappedText::WrappedText(int widthPixels) : width_(widthPixels), widths_(UniformWidths(8)) {}
+WrappedText::WrappedText(int widthPixels)
+    : width_(widthPixels), widths_(UniformWidths(8)), givenWidths_(UniformWidths(8)) {}
 
 void WrappedText::SetWidths(const CharWidths& widths) {
-  widths_ = widths;
-  laidOut_ = false;
+  givenWidths_ = widths;
+  SetCharactersWhole(charactersWhole_);
+}
+
+void WrappedText::SetCharactersWhole(bool whole) {
+  charactersWhole_ = whole;
+  widths_ = givenWidths_;
+  if (whole) std::fill(widths_.begin() + 0x80, widths_.begin() + 0xC0, std::uint16_t{0});
+  lines_.clear();
+  laidOut_ = text_.empty();
 }
 
 void WrappedText::SetText(std::string_view text) {
@@ -114,7 +124,10 @@ void WrappedText::LayOutParagraph(std::size_t begin, std::size_t end) const {
       return;
     }
     std::size_t breakAt = afterBlank > lineStart ? afterBlank : i;
-    if (breakAt == lineStart) breakAt = lineStart + 1;  // a character wider than the line
+    if (breakAt == lineStart) {  // a character wider than the line
+      breakAt = lineStart + 1;
+      while (charactersWhole_ && breakAt < end && (bytes[breakAt] & 0xC0) == 0x80) ++breakAt;
+    }
     push(lineStart, breakAt);
     lineStart = breakAt;
   }

@@ -24,6 +24,10 @@ class WrappedText {
   explicit WrappedText(int widthPixels);
 
   void SetWidths(const CharWidths& widths);
+  // A UTF-8 text (today's) is laid out by whole characters: the bytes after a
+  // character's first take no width of their own, and no line breaks inside
+  // a character.
+  void SetCharactersWhole(bool whole);
   void SetText(std::string_view text);
   // Adds a line at the end, with a line end before it when the text does not
   // end in one, and a line end after it.
@@ -44,7 +48,9 @@ class WrappedText {
   void LayOutFrom(std::size_t begin) const;
 
   int width_;
-  CharWidths widths_;
+  CharWidths widths_;        // as laid out: continuation bytes zero when characters are whole
+  CharWidths givenWidths_;
+  bool charactersWhole_ = false;
   std::string text_;
   mutable std::vector<Span> lines_;
   mutable bool laidOut_ = true;

@@ -5,8 +5,10 @@ bus, an X server and scratch folders: a11y_checks.py PROGRAM CHECK, CHECK one of
   chat    the idle and chat layouts have no unnamed control; the focus slider
           reads as its caption; an answer is announced and read back as text
   events  the events the program sends while a search runs, counted
+  orca    Orca, with speech off, speaks each new answer and where it is from
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -21,12 +23,20 @@ CHECKBOX1 = (16 + 24 + 6, 199 + 113 + 8)  # in the window: its frame's corner an
 
 
 def fail(message):
-    """Ends the check with `message`, keeping a screenshot of the screen as it was."""
+    """Ends the check with `message`, keeping a screenshot of the screen as it
+    was, and Orca's log where it ran."""
     artifacts = os.environ.get("PARLIVO_ARTIFACTS") or os.path.join(os.getcwd(), "artifacts")
     os.makedirs(artifacts, exist_ok=True)
+    orca_log = os.path.join(SCRATCH, "orca-debug.txt")
+    if os.path.exists(orca_log):
+        shutil.copy(orca_log, os.path.join(artifacts, f"a11y-{CHECK}-orca-debug.txt"))
     shot = os.path.join(artifacts, f"a11y-{CHECK}-failed.png")
     subprocess.run(["import", "-window", "root", shot], capture_output=True)
     print(f"FAIL: {message} (screenshot: {shot})", file=sys.stderr)
+    program_log = os.path.join(SCRATCH, "program.log")
+    if os.path.exists(program_log):
+        with open(program_log, errors="replace") as f:
+            print(f"the program's output ends: {f.read()[-2000:]!r}", file=sys.stderr)
     sys.exit(1)
 
 
@@ -106,6 +116,17 @@ class Program:
     def click_on(self, acc):
         box = acc.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
         self.click(box.x + box.width // 2, box.y + box.height // 2)
+
+    def shortcut(self, keys):
+        """A shortcut, with its modifier held down a moment: the program hears
+        its keys only once an assistive tool has passed them on."""
+        modifier, key = keys.split("+")
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+        subprocess.run(["xdotool", "keydown", modifier], check=True)
+        pump(0.5)
+        subprocess.run(["xdotool", "key", key], check=True)
+        pump(0.5)
+        subprocess.run(["xdotool", "keyup", modifier], check=True)
 
     def type(self, text):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
@@ -357,5 +378,121 @@ def check_events():
         program.end()
 
 
-{"chat": check_chat, "events": check_events}[CHECK]()
+class Orca:
+    """Orca with speech off, logging what it would speak, ended by its pid."""
+
+    def __init__(self):
+        self.log_path = os.path.join(SCRATCH, "orca-debug.txt")
+        self.out = open(os.path.join(SCRATCH, "orca.log"), "w")
+        self.process = subprocess.Popen(["orca", "--disable", "speech", "--debug-file", self.log_path],
+                                        stdout=self.out, stderr=self.out)
+        if not self.wait_for(lambda text: "Startup complete" in text, 30):
+            self.end()
+            with open(os.path.join(SCRATCH, "orca.log"), errors="replace") as f:
+                said = f.read()[-2000:]
+            fail(f"Orca did not start: {said!r}; its log ends {self.text()[-2000:]!r}")
+
+    def spoken(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except FileNotFoundError:
+            return []
+        return [line.split("SPEECH OUTPUT: ", 1)[1] for line in text.splitlines() if "SPEECH OUTPUT: " in line]
+
+    def text(self):
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def wait_for(self, test, seconds):
+        return pump(seconds, lambda: test(self.text()))
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.out.close()
+
+
+def check_orca():
+    answer = "Le caf\u00e9 est tr\u00e8s bon \u2014 \u201cvraiment\u201d d\u00e9licieux."
+    home = make_home({"attic/readme.txt": "Nothing to see here.\r\n"})
+    os.makedirs(os.path.join(home, "notes"), exist_ok=True)
+    # Two answering lines, so that an answer stays on display from round to round.
+    with open(os.path.join(home, "notes", "cafe.txt"), "w", encoding="utf-8") as f:
+        f.write(answer + "\n\nUn autre caf\u00e9, tr\u00e8s bon aussi.\n")
+    # Today's text is on, as the user's setting.
+    os.makedirs(os.path.join(os.environ["XDG_CONFIG_HOME"], "parlivo"), exist_ok=True)
+    with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "parlivo", "parlivo.conf"), "w") as f:
+        f.write("[Text]\nToday=true\n")
+    orca = Orca()
+    program = None
+    try:
+        program = Program(home)
+        app = program.app
+        if not wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Chat"):
+            fail("no Chat button on show")
+        program.keys("Return")
+        if not wait_for(app, pyatspi.ROLE_TEXT, "Your Message"):
+            fail("the chat layout shows no message line")
+        # Typed in ASCII, which xdotool types reliably; the answer is the note's UTF-8 line.
+        program.type("bon")
+        program.keys("Return")
+        if not pump(40, lambda: any(answer in said for said in orca.spoken())):
+            heard = [l for l in orca.text().splitlines() if "showing" in l or "otification" in l or "Answer" in l]
+            fail(f"Orca did not speak the answer; it spoke: {orca.spoken()[-20:]}; it heard: {heard[-30:]}")
+        print(f"Orca spoke the answer: {[s for s in orca.spoken() if answer in s]}")
+        # A key reaches the program only once Orca has passed it on, which a busy
+        # machine may let time out: the shortcut is pressed again then.
+        for _ in range(3):
+            program.shortcut("ctrl+i")
+            if pump(8, lambda: any("notes\\cafe.txt, line " in said for said in orca.spoken())):
+                break
+        else:
+            fail(f"Orca did not speak where the answer is from; it spoke: {orca.spoken()[-20:]}")
+        print(f"Orca spoke where from: {[s for s in orca.spoken() if 'cafe.txt' in s]}")
+        # The answer's menu through AT-SPI: the answer's action opens it.
+        answer_area = find(app, pyatspi.ROLE_STATUS_BAR, "Answer")
+        if answer_area is None:
+            fail("no answer area named Answer on show")
+        names = []
+
+        def has_menu():
+            action = answer_area.queryAction()
+            names[:] = [action.getName(i) for i in range(action.nActions)]
+            return "ShowMenu" in names
+
+        pump(5, has_menu)
+        action = answer_area.queryAction()
+        if "ShowMenu" not in names:
+            fail(f"the answer area offers no menu through AT-SPI; its actions are {names}")
+        action.doAction(names.index("ShowMenu"))
+        # The menu takes the keyboard as it opens: its first item is spoken at Down.
+        pump(1)
+        for _ in range(3):
+            program.keys("Down")
+            if pump(5, lambda: any("Where is this from?" in said for said in orca.spoken())):
+                break
+        else:
+            fail(f"Orca did not speak the answer's menu opened through AT-SPI; it spoke: {orca.spoken()[-10:]}")
+        print(f"the answer's menu through AT-SPI, as Orca spoke it: "
+              f"{[said for said in orca.spoken() if 'Where is this from?' in said]}")
+        program.keys("Escape")
+        program.click_on(find(app, pyatspi.ROLE_PUSH_BUTTON, "End Chat"))
+        if not wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Chat"):
+            fail("End Chat did not bring back the idle layout")
+    finally:
+        if program is not None:
+            program.end()
+        orca.end()
+
+
+{"chat": check_chat, "events": check_events, "orca": check_orca}[CHECK]()
 print(f"{CHECK}: passed")

@@ -30,6 +30,24 @@ write("clean_text", "long_line.txt", "word " * 60 + "x" * 300 + "\n" + " " * 130
 write("clean_text", "binary.bin", bytes(range(256)) * 4)
 write("clean_text", "lone_lf_past_limit.txt", "a\n" * 15500)  # two sections, output past the limit
 
+# today_text: flags (bit 0: a Markdown note), a short term, the file's bytes.
+def today(flags, term, data):
+    return bytes([flags]) + short(term.encode("utf-8")) + data
+
+
+cafe = "Le caf\u00e9 est tr\u00e8s bon \u2014 \u201cvraiment\u201d d\u00e9licieux.\n".encode("utf-8")
+write("today_text", "utf8_note", today(0, "d\u00e9licieux", cafe * 3))
+write("today_text", "bom_and_nul", today(0, "caf\u00e9", b"\xef\xbb\xbf" + cafe + b"\x00\x01\x7f" + cafe))
+write("today_text", "windows_1252", today(0, "caf\u00e9", b"Le caf\xe9 \x93tr\xe8s\x94 bon\r\n\x81\x8d\x9d end\r"))
+write("today_text", "ill_formed", today(0, "owl", b"\xc0\xaf overlong \xed\xa0\x80 surrogate \xf4\x90\x80\x80 owl"))
+write("today_text", "cut_at_the_read", today(0, "\u00e9t\u00e9", ("\u00e9t\u00e9 " * 5100).encode("utf-8")))
+write("today_text", "markdown_shapes", today(1, "owl", (
+    "# Notes\n\nThe **owl** hoots at _night_.\n- [an *owl*](http://x.example/owl \"t\")\n"
+    "> quoted `owl`\n```\nfenced owl\n```\n    indented owl\nTitle\n===\n<div>owl</div>\n"
+    "![owl](x.png) &amp; &#x6F;wl\n1. one\n   2. two\n").encode("utf-8")))
+write("today_text", "long_greek_line", today(0, "\u03ba\u03b1\u03bb\u03cc",
+                                           ("\u03ba\u03b1\u03bb\u03cc " * 90).encode("utf-8")))
+
 # query_engine: flags, first query, second query, answer bits.
 queries = [
     (2, "cats or dogs", "cat or cat", b"\x01\x02"),

@@ -20,6 +20,7 @@
 #include "platform/posix_drive_files.h"
 #include "search/file_scanner.h"
 #include "search/text_loader.h"
+#include "shell/text_rule.h"
 #include "support/fakes.h"
 
 namespace parlivo {
@@ -64,7 +65,7 @@ Opened OpenAndRead(DriveFiles& drive, const std::string& path) {
 // Passes over every byte: the test's finding tells which bytes it ran on.
 class LengthTest : public AheadTest {
  public:
-  AheadFinding Run(std::string_view bytes) const override {
+  AheadFinding Run(std::string_view, std::string_view bytes) const override {
     return {true, static_cast<std::int32_t>(bytes.size())};
   }
 };
@@ -281,8 +282,9 @@ struct RoundSeen {
   bool operator==(const RoundSeen&) const = default;
 };
 
-// A round over the tree in which the user sends "dog" at the pump `sendAt`.
-RoundSeen RoundOver(const HostTree& tree, bool readAhead, int sendAt) {
+// A round over the tree in which the user sends "dog" at the pump `sendAt`,
+// reading the text as described or today's.
+RoundSeen RoundOver(const HostTree& tree, bool readAhead, int sendAt, bool today) {
   PosixDriveFiles posix({{'c', tree.Root()}});
   WithoutReadAhead hidden(posix);
   testing::RacingDrive drive(readAhead ? static_cast<DriveFiles&>(posix) : hidden);
@@ -291,6 +293,8 @@ RoundSeen RoundOver(const HostTree& tree, bool readAhead, int sendAt) {
   chat.state.host.drives = &drive;
   chat.state.host.random = &random;
   chat.EndDelaysAtOnce();
+  chat.state.TodayTextWanted = today;
+  PickTextRule(chat.state);
   RoundSeen seen;
   LabelModel& label = chat.state.Form1.Label3;
   label.onChange = [&] {
@@ -317,11 +321,15 @@ TEST_F(ReadAhead, ARoundSeesTheSameAsWithoutItAlsoWhenTheQueryChangesMidway) {
     tree_.File("a/b/cat" + n + ".doc", "The cat " + n + " slept.\r\nThe dog " + n + " woke.\r\n");
   }
   tree_.File("pets.txt", "The cat sat on the mat.\r\n");
-  for (const int sendAt : {0, 3, 20, 45}) {
-    const RoundSeen with = RoundOver(tree_, true, sendAt);
-    const RoundSeen without = RoundOver(tree_, false, sendAt);
-    EXPECT_EQ(with, without) << "message sent at pump " << sendAt;
-    EXPECT_FALSE(with.answers.empty()) << sendAt;
+  tree_.File("a/b/notes.md", "# The dog\r\nA *dog* in Markdown.\r\n");
+  tree_.File("a/caf\xc3\xa9.txt", "Le chien, the dog, est l\xc3\xa0.\r\n");
+  for (const bool today : {false, true}) {
+    for (const int sendAt : {0, 3, 20, 45}) {
+      const RoundSeen with = RoundOver(tree_, true, sendAt, today);
+      const RoundSeen without = RoundOver(tree_, false, sendAt, today);
+      EXPECT_EQ(with, without) << "message sent at pump " << sendAt << (today ? ", today's text" : "");
+      EXPECT_FALSE(with.answers.empty()) << sendAt;
+    }
   }
 }
 

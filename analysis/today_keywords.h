@@ -1,0 +1,15 @@
+// The keywords of a message with today's text: words of the letters, marks
+// and digits of every script, folded by simple case folding, at least three
+// characters long and not among the (English) stop words of the focus level.
+// Lengths count characters; the plural rule is the described one.
+#pragma once
+
+#include "shell/chat_state.h"
+
+namespace parlivo {
+
+void CutTodayKeywords(ChatState& state, const Text255& message, int focusLevel);
+void OrderTodayKeywords(ChatState& state, int focusLevel);
+void DropTodayPlurals(ChatState& state);
+
+}  // namespace parlivo

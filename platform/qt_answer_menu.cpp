@@ -1,0 +1,133 @@
+#include "platform/qt_answer_menu.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
+#include "platform/qt_accessibility.h"
+#include "platform/qt_names.h"
+#include "platform/qt_settings.h"
+#include "shell/answer_menu.h"
+
+namespace parlivo {
+namespace {
+
+// Long enough to read a path, short enough not to stand over the next answer.
+constexpr int kOriginShownMs = 20000;
+
+}  // namespace
+
+QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QFrame* answerBox,
+                           QLineEdit* message)
+    : QObject(window), state_(state), answerBox_(answerBox), message_(message) {
+  where_ = new QAction(QStringLiteral("Where is this from?"), this);
+  // Ctrl+I takes no Alt+letter of the window and no key the message line uses.
+  where_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  where_->setShortcutContext(Qt::WindowShortcut);
+  window->addAction(where_);
+  open_ = new QAction(QStringLiteral("Open the file"), this);
+  showInFolder_ = new QAction(QStringLiteral("Show in folder"), this);
+  copy_ = new QAction(QStringLiteral("Copy the answer"), this);
+  today_ = new QAction(QStringLiteral("Read today's text (UTF-8, Markdown)"), this);
+  today_->setCheckable(true);
+  today_->setChecked(state.TodayTextWanted);
+
+  connect(where_, &QAction::triggered, this, [this] { ShowWhereFrom(); });
+  connect(open_, &QAction::triggered, this, [this] { OpenAnswerFile(state_); });
+  connect(showInFolder_, &QAction::triggered, this, [this] { ShowAnswerInFolder(state_); });
+  connect(copy_, &QAction::triggered, this, [this] { CopyAnswer(state_); });
+  // Remembered for the user at once; the next chat reads by it.
+  connect(today_, &QAction::toggled, this, [this](bool on) {
+    state_.TodayTextWanted = on;
+    WriteTodayTextSetting(on);
+  });
+
+  for (QWidget* area : {static_cast<QWidget*>(answer), static_cast<QWidget*>(answerBox)}) {
+    area->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& at) {
+      auto* menu = new QMenu(area);
+      AddItems(menu);
+      PopUp(menu, area, at);
+    });
+  }
+  message->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(message, &QWidget::customContextMenuRequested, this, [this, message](const QPoint& at) {
+    QMenu* menu = message->createStandardContextMenu();
+    menu->addSeparator();
+    AddItems(menu);
+    PopUp(menu, message, at);
+  });
+  message->installEventFilter(this);
+
+  // A small window without a frame of its own, which takes no focus.
+  origin_ = new QLabel(window, Qt::ToolTip | Qt::FramelessWindowHint);
+  origin_->setObjectName(QStringLiteral("AnswerOrigin"));
+  origin_->setTextFormat(Qt::PlainText);
+  origin_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  origin_->setMargin(4);
+  origin_->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; color: black; }"));
+  originTimer_ = new QTimer(this);
+  originTimer_->setSingleShot(true);
+  connect(originTimer_, &QTimer::timeout, origin_, &QWidget::hide);
+  AnswerChanged();
+}
+
+bool QtAnswerMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == message_ && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+    emit message_->customContextMenuRequested(QPoint(message_->width() / 4, message_->height()));
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void QtAnswerMenu::AddItems(QMenu* menu) {
+  AnswerChanged();
+  menu->addAction(where_);
+  menu->addAction(open_);
+  menu->addAction(showInFolder_);
+  menu->addAction(copy_);
+  menu->addSeparator();
+  today_->setChecked(state_.TodayTextWanted);
+  menu->addAction(today_);
+}
+
+void QtAnswerMenu::PopUp(QMenu* menu, QWidget* over, const QPoint& at) {
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(over->mapToGlobal(at));
+}
+
+void QtAnswerMenu::AnswerChanged() {
+  const bool shown = AnswerOnDisplay(state_);
+  for (QAction* item : {where_, open_, showInFolder_, copy_}) item->setEnabled(shown);
+  const AnswerOrigin* origin = &state_.ShownOrigin;
+  const bool hasPath = shown && !origin->hostPath.empty() && state_.host.desktop;
+  open_->setEnabled(hasPath);
+  showInFolder_->setEnabled(hasPath);
+  if (origin_->isVisible() && (!shown || origin->caption != originCaption_)) origin_->hide();
+}
+
+void QtAnswerMenu::ShowWhereFrom() {
+  const std::string where = WhereIsThisFrom(state_);
+  if (where.empty()) return;
+  originCaption_ = state_.ShownOrigin.caption;
+  origin_->hide();  // shown anew, so that assistive tools announce it again
+  // The paths are shown as names of the drive are: UTF-8 where they are.
+  origin_->setText(NameText(where));
+  origin_->adjustSize();
+  // Beside the answer: just above its frame, at its left edge.
+  const QPoint corner = answerBox_->mapToGlobal(QPoint(0, 0));
+  origin_->move(corner.x(), corner.y() - origin_->height() - 2);
+  origin_->show();
+  // A window of its own is told to assistive tools as a window, which they
+  // do not speak: a notice inside it is.
+  ShowNotice(origin_, origin_->text());
+  originTimer_->start(kOriginShownMs);
+}
+
+}  // namespace parlivo

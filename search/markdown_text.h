@@ -1,0 +1,18 @@
+// A Markdown note as plain text: headings, emphasis, lists and block quotes
+// lose their marks, links and images keep their text, code keeps its
+// literal, HTML is left out. Each block's text begins on the line its source
+// begins on, so that the plain text's lines count as the note's own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace parlivo {
+
+// Whether a name is a Markdown note's: it ends in .md or .markdown, in any case.
+bool IsMarkdownName(std::string_view name);
+
+// The plain text of a UTF-8 Markdown text, with LF line ends.
+std::string MarkdownPlainText(std::string_view markdown);
+
+}  // namespace parlivo

@@ -1,0 +1,318 @@
+// Today's text: decoding, Markdown read as plain text, cleaning by
+// characters, the whole-word test, the keywords and the answer's steps, and
+// a whole chat on a drive of a UTF-8 note and a Markdown note, with the
+// setting on and off, and where each answer came from.
+#include <gtest/gtest.h>
+
+#include "analysis/query_engine.h"
+#include "analysis/today_keywords.h"
+#include "analysis/transmit.h"
+#include "analysis/unicode_text.h"
+#include "answer/answer_origin.h"
+#include "answer/today_answer.h"
+#include "logic/fixture_drive.h"
+#include "memory/keyword_index.h"
+#include "platform/posix_drive_files.h"
+#include "platform/posix_host_paths.h"
+#include "search/markdown_text.h"
+#include "search/source_lines.h"
+#include "search/text_loader.h"
+#include "search/today_match.h"
+#include "search/today_text_loader.h"
+#include "shell/answer_menu.h"
+#include "shell/session.h"
+#include "support/fakes.h"
+
+namespace parlivo {
+namespace {
+
+using testing::FixtureDrive;
+using testing::TestChat;
+
+const std::string kCafe =
+    "Le caf\xC3\xA9 est tr\xC3\xA8s bon \xE2\x80\x94 \xE2\x80\x9Cvraiment\xE2\x80\x9D d\xC3\xA9licieux.";
+
+TEST(TodayDecoding, TakesUtf8WhereWellFormedAndWindows1252Elsewhere) {
+  const struct {
+    std::string raw;
+    bool cut;
+    std::string decoded;
+  } cases[] = {
+      {"plain ASCII\r\n", false, "plain ASCII\r\n"},
+      {kCafe, false, kCafe},
+      {"\xEF\xBB\xBF"
+       "caf\xC3\xA9",
+       false, "caf\xC3\xA9"},                  // the byte order mark is skipped
+      {"cafe\xCC\x81", false, "caf\xC3\xA9"},  // composed
+      {"caf\xE9 \x93quoted\x94 \x80", false, "caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC"},
+      {"caf\xC3\xA9 d\xC3", true, "caf\xC3\xA9 d"},                   // a character cut by the read
+      {"caf\xC3\xA9 d\xC3", false, "caf\xC3\x83\xC2\xA9 d\xC3\x83"},  // a file that ends so is 1252
+      {"\xED\xA0\x80 lone surrogate", false, "\xC3\xAD\xC2\xA0\xE2\x82\xAC lone surrogate"},
+      {"\xC0\xAF overlong", false, "\xC3\x80\xC2\xAF overlong"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeSection(c.raw, c.cut), c.decoded) << c.raw;
+}
+
+TEST(TodayDecoding, FoldsBySimpleCaseFolding) {
+  EXPECT_EQ(Folded("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");  // ÉTÉ
+  EXPECT_EQ(Folded("Stra\xC3\x9F"
+                   "e"),
+            "stra\xC3\x9F"
+            "e");                                                             // ß stays one letter
+  EXPECT_EQ(Folded("\xCE\xA3\xCE\xBF\xCF\x82"), "\xCF\x83\xCE\xBF\xCF\x83");  // Σος: both sigmas fold alike
+  EXPECT_EQ(CharacterCount(kCafe), 44u);
+  EXPECT_EQ(WholeUtf8Within("caf\xC3\xA9", 4), 3u);
+}
+
+TEST(MarkdownText, KeepsTheTextOfEveryMarkOnItsOwnLine) {
+  const std::string note =
+      "# Notes\n"
+      "\n"
+      "The **owl** hoots at _night_.\n"
+      "- a [link to the barn](http://example.com/barn) and `code`\n"
+      "> quoted\n"
+      "```\n"
+      "fenced code\n"
+      "```\n"
+      "Title\n"
+      "=====\n"
+      "after <b>html</b> &amp; more\n";
+  EXPECT_EQ(MarkdownPlainText(note),
+            "Notes\n"
+            "\n"
+            "The owl hoots at night.\n"
+            "a link to the barn and code\n"
+            "quoted\n"
+            "\n"
+            "fenced code\n"
+            "\n"
+            "Title\n"
+            "\n"
+            "after html & more\n");
+  EXPECT_TRUE(IsMarkdownName("OWL.MD"));
+  EXPECT_TRUE(IsMarkdownName("notes.Markdown"));
+  EXPECT_FALSE(IsMarkdownName("owl.md.txt"));
+  EXPECT_FALSE(IsMarkdownName("md"));
+}
+
+TEST(TodayCleaning, EndsEveryLineWithCrLfAndBreaksByCharacters) {
+  std::string cleaned;
+  std::vector<std::uint32_t> breaks;
+  CleanTodayLines("one\rtwo\nthree\r\nfour\tfive\x01", cleaned, breaks);
+  EXPECT_EQ(cleaned, "one\r\ntwo\r\nthree\r\nfour five ");
+  EXPECT_TRUE(breaks.empty());
+
+  // 130 two-byte letters: the line breaks before the 126th character, not byte.
+  std::string letters;
+  for (int i = 0; i < 130; ++i) letters += "\xC3\xA9";
+  CleanTodayLines(letters, cleaned, breaks);
+  ASSERT_EQ(breaks.size(), 1u);
+  EXPECT_EQ(breaks[0], 250u);
+  EXPECT_EQ(cleaned.substr(250, 2), "\r\n");
+  EXPECT_EQ(SourceLineOfTodayText(cleaned, breaks, 252), 1);
+}
+
+TEST(TodayMatching, WordsOfEveryScriptStandWhole) {
+  const struct {
+    std::string line, term;
+    bool stands;
+  } cases[] = {
+      {"le caf\xC3\xA9 est bon", "caf\xC3\xA9", true},
+      {"les caf\xC3\xA9s", "caf\xC3\xA9", false},
+      {"d\xC3\xA9licieux.", "licieux", false},  // an accented letter joins the word
+      {"\xCE\xBA\xCE\xB1\xCF\x86\xCE\xAD\xCF\x82 \xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C",
+       "\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C", true},
+      {"cat2", "cat", false},  // digits are word characters
+      {"cat-like", "cat", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StandsAsWholeTodayWord(Folded(c.line), c.term), c.stands) << c.line;
+
+  QueryView view;
+  view.terms[0] = "d\xC3\xA9licieux";
+  view.termCount = 1;
+  view.needsATerm = true;
+  EXPECT_TRUE(AnyTermStandsInTodayLine(view, "TR\xC3\x88S D\xC3\x89LICIEUX"));
+  EXPECT_FALSE(TodaySectionMayAnswer(view, "plain ascii text", false));  // no ASCII text holds it
+  EXPECT_TRUE(TodaySectionMayAnswer(view, "a **d**\xC3\xA9licieux", true));
+
+  // An ASCII term is found by its bytes, beyond ASCII too, unless a
+  // character there reads as an ASCII letter: the Kelvin sign reads as k.
+  view.terms[0] = "kin";
+  EXPECT_FALSE(TodaySectionMayAnswer(view, "caf\xC3\xA9 sans rien", false));
+  EXPECT_TRUE(TodaySectionMayAnswer(view, "caf\xC3\xA9 KIN", false));
+  EXPECT_TRUE(TodaySectionMayAnswer(view, "caf\xC3\xA9 \xE2\x84\xAAin", false));
+  EXPECT_TRUE(AnyTermStandsInTodayLine(view, "\xE2\x84\xAAin"));
+  EXPECT_FALSE(TodaySectionMayAnswer(view, "caf\xE9 sans rien", false));  // Windows-1252
+}
+
+TEST(TodayKeywords, AnyLetterMakesAWordAndLengthsCountCharacters) {
+  TestChat chat;
+  CutTodayKeywords(chat.state, Text255("caf\xC3\xA9 d\xC3\xA9licieux \xC3\xA0 2024 \xC3\x89t\xC3\xA9s the"),
+                   1);
+  ASSERT_EQ(chat.state.KeywordCount, 4);
+  EXPECT_EQ(chat.state.KeywordList[1], "caf\xC3\xA9");
+  EXPECT_EQ(chat.state.KeywordList[2], "d\xC3\xA9licieux");
+  EXPECT_EQ(chat.state.KeywordList[3], "2024");
+  EXPECT_EQ(chat.state.KeywordList[4], "\xC3\xA9t\xC3\xA9s");  // folded
+  OrderTodayKeywords(chat.state, 1);
+  DropTodayPlurals(chat.state);
+  EXPECT_EQ(chat.state.KeywordList[1], "d\xC3\xA9licieux");
+  EXPECT_EQ(chat.state.KeywordList[2], "caf\xC3\xA9");  // four characters, five bytes: kept in order
+  EXPECT_EQ(chat.state.KeywordList[4], "\xC3\xA9t\xC3\xA9");
+}
+
+TEST(TodayAnswer, KeepsPrintableCharactersAndCountsThem) {
+  EXPECT_EQ(PrintableCharacters("a\x01\xE2\x80\x9C"
+                                "b\xE2\x80\x9D\x7F c\xC3")
+                .view(),
+            "a\xE2\x80\x9C"
+            "b\xE2\x80\x9D c");
+  Text255 answer("\xC3\xA9t\xC3\xA9 chaud");
+  CapitalizeFirstCharacter(answer);
+  EXPECT_EQ(answer.view(), "\xC3\x89t\xC3\xA9 chaud");
+  EXPECT_TRUE(EndsInLetterCharacter(Text255("\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C")));
+  EXPECT_FALSE(EndsInLetterCharacter(Text255("\xE2\x80\x9D")));
+  Text255 highlighted("Le Caf\xC3\xA9 et le caf\xC3\xA9.");
+  HighlightTodayKeyword(highlighted, "caf\xC3\xA9");
+  EXPECT_EQ(highlighted.view(), "Le CAF\xC3\x89 et le caf\xC3\xA9.");
+
+  // 125 characters of 2 bytes with a "." at character 110: cut there.
+  std::string text;
+  for (int i = 1; i <= 125; ++i) text += i == 110 ? "." : "\xC3\xA9";
+  Text255 cut(std::string_view(text).substr(0, WholeUtf8Within(text, 255)));
+  EXPECT_EQ(CharacterCount(cut.view()), 125u);
+  CutLongTodayAnswer(cut);
+  EXPECT_EQ(CharacterCount(cut.view()), 110u);
+}
+
+TEST(SourceLines, FollowTheDescribedCleaningBackToTheFilesLines) {
+  // CR LF, LF and CR line ends, and a line long enough to be broken.
+  const std::string raw = "one\r\ntwo\nthree\rfour " + std::string(200, 'x') + " tail\nlast";
+  TestChat chat;
+  chat.drive.AddFile("C:\\T.TXT", raw);
+  chat.state.CurrentFile = "C:\\T.TXT";
+  ASSERT_TRUE(LoadSection(chat.state, 1));
+  const std::string cleaned(reinterpret_cast<const char*>(chat.state.TextBuffer.get()),
+                            chat.state.TextLength);
+  const auto lineOf = [&](std::string_view piece) {
+    return SourceLineOfCleaned(chat.state.LoadedOrigin.raw, cleaned, cleaned.find(piece));
+  };
+  EXPECT_EQ(lineOf("one"), 1);
+  EXPECT_EQ(lineOf("two"), 2);
+  EXPECT_EQ(lineOf("three"), 3);
+  EXPECT_EQ(lineOf("four"), 4);  // a lone CR ends a line of the file, though the cleaning blanks it
+  EXPECT_EQ(lineOf("tail"), 4);  // after the breaks the cleaning put in
+  EXPECT_EQ(lineOf("last"), 5);
+}
+
+class RecordingDesktop : public Desktop {
+ public:
+  std::vector<std::string> opened, shown, copied;
+  void OpenFile(const std::string& path) override { opened.push_back(path); }
+  void ShowInFolder(const std::string& path) override { shown.push_back(path); }
+  void CopyText(std::string_view text) override { copied.emplace_back(text); }
+};
+
+// The drive of the issue: a UTF-8 note and a Markdown note.
+class TodayChatTest : public ::testing::TestWithParam<bool> {
+ protected:
+  TodayChatTest() {
+    drive.File("attic/readme.txt", "Nothing to see here.\r\n");
+    drive.File("notes/cafe.txt", kCafe + "\n");
+    drive.File("notes/owl.md", "# Notes\n\nThe owl hoots at night.\n");
+    chat.state.host.drives = &drive.Files();
+    hostPaths = std::make_unique<PosixHostPaths>(static_cast<PosixDriveFiles&>(drive.Files()));
+    chat.state.host.hostPaths = hostPaths.get();
+    chat.state.host.desktop = &desktop;
+    chat.state.TodayTextWanted = GetParam();
+    FormCreate(chat.state);
+    chat.random.script.assign(64, 0);  // every random start passes
+  }
+
+  // A chat in which the user sends `message` and ends the chat at the first answer.
+  std::string ChatFor(const std::string& message) {
+    bool sent = false;
+    chat.pump.onPump = [&] {
+      ChatState& s = chat.state;
+      if (s.Form1.Timer1.Enabled()) Timer1Timer(s);
+      if (!sent && s.Form1.memo1.Visible()) {
+        sent = true;
+        s.Form1.memo1.SetTypedText(message);
+        Button4Click(s);
+      } else if (answer.empty() && !s.Form1.Label3.Caption().empty() && s.Form1.Label3.Visible()) {
+        answer = s.Form1.Label3.Caption();
+        where = WhereIsThisFrom(s);
+        OpenAnswerFile(s);
+        Button2Click(s);
+      } else if (chat.pump.waits + chat.pump.pumps > 20000) {
+        Button2Click(s);
+      }
+    };
+    Button1Click(chat.state);
+    return answer;
+  }
+
+  FixtureDrive drive;
+  TestChat chat;
+  RecordingDesktop desktop;
+  std::unique_ptr<PosixHostPaths> hostPaths;
+  std::string answer, where;
+};
+
+TEST_P(TodayChatTest, AnswersInTheLanguageOfTheFilesAndSaysWhereFrom) {
+  const bool today = GetParam();
+  const std::string said = ChatFor("caf\xC3\xA9 d\xC3\xA9licieux");
+  if (today) {
+    EXPECT_EQ(said, kCafe);
+    ASSERT_GE(chat.state.IndexCount, 1);
+    EXPECT_EQ(ReadEntry(chat.state, 1).Keyword, "d\xC3\xA9licieux");
+    EXPECT_EQ(where, "c:\\notes\\cafe.txt, line 1\n" + drive.Root() + "/notes/cafe.txt");
+    EXPECT_EQ(desktop.opened, std::vector<std::string>{drive.Root() + "/notes/cafe.txt"});
+  } else {
+    // As described: the accented letters part the words, and the bytes above 126 are dropped.
+    EXPECT_EQ(said, "Le caf est tr s bon vraiment d licieux.");
+    ASSERT_GE(chat.state.IndexCount, 1);
+    EXPECT_EQ(ReadEntry(chat.state, 1).Keyword, "licieux");
+    EXPECT_EQ(where, "c:\\notes\\cafe.txt, line 1\n" + drive.Root() + "/notes/cafe.txt");
+  }
+  // Forgotten once the answer area shows anything else.
+  EXPECT_FALSE(AnswerOnDisplay(chat.state));
+  EXPECT_EQ(WhereIsThisFrom(chat.state), "");
+}
+
+TEST_P(TodayChatTest, ReadsMarkdownNotesOnlyWithTodaysText) {
+  const bool today = GetParam();
+  const std::string said = ChatFor("owl");
+  if (today) {
+    EXPECT_EQ(said, "The owl hoots at night.");
+    EXPECT_EQ(where, "c:\\notes\\owl.md, line 3\n" + drive.Root() + "/notes/owl.md");
+  } else {
+    EXPECT_EQ(said, "");
+  }
+}
+
+// index.dat written with the setting on keeps its records, and a chat with
+// the setting off reads it and adds to it as always.
+TEST_P(TodayChatTest, IndexWrittenWithOneSettingIsReadWithTheOther) {
+  const bool firstToday = GetParam();
+  ChatFor("caf\xC3\xA9 d\xC3\xA9licieux");
+  SaveIndex(chat.state);
+  const std::uint16_t saved = chat.state.IndexCount;
+  ASSERT_GE(saved, 1);
+
+  chat.state.TodayTextWanted = !firstToday;
+  LoadIndex(chat.state);
+  ASSERT_EQ(chat.state.IndexCount, saved);
+  answer.clear();
+  ChatFor("caf\xC3\xA9 d\xC3\xA9licieux");
+  EXPECT_EQ(answer, firstToday ? "Le caf est tr s bon vraiment d licieux." : kCafe);
+  // Both keywords now, in byte order: d\xC3\xA9licieux before licieux.
+  ASSERT_EQ(chat.state.IndexCount, saved + 1);
+  EXPECT_EQ(ReadEntry(chat.state, 1).Keyword, "d\xC3\xA9licieux");
+  EXPECT_EQ(ReadEntry(chat.state, 2).Keyword, "licieux");
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingOffAndOn, TodayChatTest, ::testing::Bool());
+
+}  // namespace
+}  // namespace parlivo
