@@ -13,32 +13,11 @@ tree="$(cd "$2" && pwd)"
 minutes="${3:-10}"
 every="${4:-15}"
 program="$build/parlivo"
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "long_chat.sh: $tool is not installed" >&2; exit 1; }
-done
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/parlivo-long-chat-XXXXXX")"
-xvfb_pid=""
-program_pid=""
-cleanup() {
-  set +e
-  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/program" "$work/runtime" "$work/scratch"
-chmod 700 "$work/runtime"
-
-display=""
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "long_chat.sh: no free display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-export DISPLAY="$display"
+name="long_chat.sh"
+# shellcheck source=bench/program_session.sh
+source "$(dirname "$0")/program_session.sh"
+mkdir -p "$work/program"
+start_x_server 141 190
 
 (cd "$work/program" && HOME="$tree" XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/scratch" \
   XDG_CONFIG_HOME="$work/scratch" XDG_DATA_HOME="$work/scratch" QT_QPA_PLATFORM=xcb exec "$program") \
