@@ -297,10 +297,12 @@ void PosixDriveFiles::QueueAnnounced() {
 
 std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
   std::unique_ptr<AheadFile> file = readers_->Take(path);
-  if (!file || file->code != kIoOk) return nullptr;  // opened as any file, to give its own answer  // opened as any file, to give its own answer
-  // The drive is still there, and no name of the folder was changed since it was announced.
+  if (!file || file->code != kIoOk) return nullptr;  // opened as any file, to give its own answer
+  // The drive is still there, looked at afresh: an open of bytes in memory
+  // cannot fail to tell that it went, as an open through its path would. And
+  // no name of the folder was changed since it was announced.
   dev_t device = 0;
-  if (!DriveOf(path, DriveRoots::Check{true, nullptr}, device) || device != file->device ||
+  if (!DriveOf(path, DriveRoots::Check{false, nullptr}, device) || device != file->device ||
       !file->folder->Unchanged())
     return nullptr;
   // Its size as the open finds it, as any open gives it.

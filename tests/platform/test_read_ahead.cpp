@@ -199,11 +199,8 @@ const Change kChanges[] = {
        rename(tree.Host("docs").c_str(), tree.Host("old-docs").c_str());
        tree.File("docs/cat.txt", "The new cat.\r\n");
      }},
-    {"DriveGone",
-     [](const HostTree& tree) {
-       std::this_thread::sleep_for(milliseconds(25));  // past the moment a look at the root serves
-       rename(tree.Root().c_str(), (tree.Root() + "-gone").c_str());
-     }},
+    {"DriveGone",  // at once, also within the moment a look at the root serves other operations
+     [](const HostTree& tree) { rename(tree.Root().c_str(), (tree.Root() + "-gone").c_str()); }},
 };
 
 class ReadAheadChange : public ReadAhead, public ::testing::WithParamInterface<Change> {};
@@ -219,6 +216,8 @@ TEST_P(ReadAheadChange, TheOpenGivesTheFileAsItIsThen) {
   SearchRec listing;
   plain->FindFirst("C:\\docs\\*.*", 0xED, listing, nullptr);
   LetTheReadersRead();
+  // The drive's root looked at just now, so that a look moments old could stand in for the next.
+  ASSERT_TRUE(ahead->HostPath("C:\\docs").has_value());
   GetParam().apply(tree_);
   const Opened served = OpenAndRead(*ahead, "C:\\docs\\cat.txt");
   const Opened now = OpenAndRead(*plain, "C:\\docs\\cat.txt");
