@@ -120,13 +120,14 @@ struct AheadWarm {
   std::shared_ptr<const AheadTest> test;
 };
 
-// Ten readers kept a cold disk busiest here (15 processors: 3 gave 1.21 s,
-// 6 gave 1.03 s, 10 gave 0.57 s and 14 gave 0.75 s for a round over 20,000
-// files); fewer where there are fewer processors, two being left to the
-// main thread and the rest of the machine.
+// Six readers keep a cold disk as busy as more do here (15 processors, a
+// round over 20,000 files, cold: 0.27-0.34 s with 4 or 6, 0.37 s with 10;
+// warm alike, and each spinning reader more takes from the main thread);
+// fewer where there are fewer processors, two being left to the main
+// thread and the rest of the machine.
 inline unsigned DefaultReaders() {
   const unsigned processors = std::thread::hardware_concurrency();
-  return processors <= 3 ? 1 : std::min(processors - 2, 10u);
+  return processors <= 3 ? 1 : std::min(processors - 2, 6u);
 }
 
 class AheadReaders {
