@@ -70,11 +70,12 @@ class AheadTest {
   // `name` is the file's last name as the drive path has it.
   virtual AheadFinding Run(std::string_view name, std::string_view bytes) const = 0;
   // Whether a file of this name, `level` folders below the announced one (1
-  // for the folders in it), may be announced soon: the drive may meanwhile
-  // have the system fetch its first bytes into its cache, which changes
-  // nothing but how soon they can be read.
-  virtual bool WarmsBelow(std::string_view name, int level) const {
-    (void)name, (void)level;
+  // for the folders in it), may be announced soon, or with `folder` whether
+  // the walk may go into a folder of this name there: the drive may
+  // meanwhile have the system fetch such files' first bytes into its cache,
+  // which changes nothing but how soon they can be read.
+  virtual bool WarmsBelow(std::string_view name, int level, bool folder) const {
+    (void)name, (void)level, (void)folder;
     return false;
   }
 };

@@ -256,7 +256,9 @@ void PosixDriveFiles::QueueFoldersBelow(std::size_t depth) {
   std::vector<AheadWarm> folders;
   const CaseBlindNames& names = level->listing->names;
   for (std::size_t i = 0; i < names.Size(); ++i) {
-    if (!level->listing->IsFolder(i) || !IsDriveName(names.ShownName(i))) continue;
+    if (!level->listing->IsFolder(i) || !IsDriveName(names.ShownName(i)) ||
+        !announced_.test->WarmsBelow(names.ShownName(i), 1, true))
+      continue;
     folders.push_back({announced_.hostFolder, std::string(names.HostName(i)), 1, kWarmedLevels,
                        announced_.device, announced_.firstBytes, announced_.test});
   }

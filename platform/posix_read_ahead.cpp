@@ -167,13 +167,14 @@ void AheadReaders::Warm(const AheadWarm& folder, std::uint64_t dropsWhenTaken) {
   while (const dirent* entry = readdir(listing)) {
     if (drops_.load(std::memory_order_relaxed) != dropsWhenTaken) break;
     const std::string_view name = entry->d_name;
-    if (entry->d_type == DT_DIR && folder.level < folder.deepest && name != "." && name != "..") {
+    if (entry->d_type == DT_DIR && folder.level < folder.deepest && name != "." && name != ".." &&
+        folder.test->WarmsBelow(name, folder.level + 1, true)) {
       AheadWarm next = folder;
       next.hostPath.append("/").append(name);
       ++next.level;
       below.push_back(std::move(next));
     }
-    if (entry->d_type != DT_REG || !folder.test->WarmsBelow(name, folder.level)) continue;
+    if (entry->d_type != DT_REG || !folder.test->WarmsBelow(name, folder.level, false)) continue;
     const int file = openat(fd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (file < 0) continue;
     posix_fadvise(file, 0, static_cast<off_t>(folder.firstBytes), POSIX_FADV_WILLNEED);

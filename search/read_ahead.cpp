@@ -26,7 +26,8 @@ bool IsCandidateName(TextRule rule, std::string_view name) {
 class TermsAheadTest : public AheadTest {
  public:
   // `level`: the announced folder's, the root being 1.
-  TermsAheadTest(const ChatState& state, std::uint8_t level) : rule_(state.Text), level_(level) {
+  TermsAheadTest(const ChatState& state, std::uint8_t level)
+      : rule_(state.Text), level_(level), walkEntersAll_(state.Exploring && !state.AreasOnly) {
     if (state.QueryStatus != kQueryRefused) {
       for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter)
         if (!state.Term(letter).empty()) terms_.emplace_back(state.Term(letter).view());
@@ -43,8 +44,13 @@ class TermsAheadTest : public AheadTest {
     return finding;
   }
 
-  bool WarmsBelow(std::string_view name, int level) const override {
-    return level_ + level <= kDeepestScannedLevel && IsCandidateName(rule_, name);
+  // Only where the walk goes into every folder but the system's, down to the
+  // deepest it scans: a round kept to areas or to the folders that answered
+  // before has nothing fetched for it that it would not read.
+  bool WarmsBelow(std::string_view name, int level, bool folder) const override {
+    if (!walkEntersAll_ || level_ + level > kDeepestScannedLevel) return false;
+    if (folder) return !IsSystemPath(std::string("\\").append(name));
+    return IsCandidateName(rule_, name);
   }
 
   // Whether it was made for the chat's text and the terms that `view` has now.
@@ -60,6 +66,7 @@ class TermsAheadTest : public AheadTest {
   std::vector<std::string> terms_;
   QueryView view_;
   int level_;
+  bool walkEntersAll_;
 };
 
 }  // namespace

@@ -332,6 +332,42 @@ TEST_F(ReadAhead, ARoundSeesTheSameAsWithoutItAlsoWhenTheQueryChangesMidway) {
   }
 }
 
+// Keeps the tests the file loop hands the drive with each announcement.
+class KeepingTheTests : public WithoutReadAhead {
+ public:
+  using WithoutReadAhead::WithoutReadAhead;
+  void ReadAhead(std::string_view folder, const std::vector<std::string_view>&, std::size_t,
+                 std::shared_ptr<const AheadTest> test) override {
+    tests.emplace_back(std::string(folder), std::move(test));
+  }
+  std::vector<std::pair<std::string, std::shared_ptr<const AheadTest>>> tests;
+};
+
+TEST_F(ReadAhead, WarmsOnlyWhatTheWalkWillReadForIt) {
+  tree_.File("a.txt", "Nothing.\r\n");
+  tree_.File("letters/b/c/d/deep.txt", "Nothing.\r\n");
+  PosixDriveFiles posix({{'c', tree_.Root()}});
+  KeepingTheTests drive(posix);
+  for (const bool exploring : {true, false}) {
+    testing::TestChat chat;
+    testing::GoAheadRandom random;
+    chat.state.host.drives = &drive;
+    chat.state.host.random = &random;
+    drive.tests.clear();
+    chat.state.Form1.ListBox1.Add("c:\\letters");
+    testing::RunGuardedRound(chat.state, "a round", 120, exploring);
+    ASSERT_FALSE(drive.tests.empty());
+    const AheadTest& atRoot = *drive.tests.front().second;
+    EXPECT_EQ(drive.tests.front().first, "C:");
+    EXPECT_EQ(atRoot.WarmsBelow("letters", 1, true), exploring);
+    EXPECT_FALSE(atRoot.WarmsBelow("WINDOWS", 1, true)) << "the walk never enters the system's folders";
+    EXPECT_FALSE(atRoot.WarmsBelow("dos", 2, true));
+    EXPECT_EQ(atRoot.WarmsBelow("Notes.TXT", 4, false), exploring) << "four levels below the root are scanned";
+    EXPECT_FALSE(atRoot.WarmsBelow("notes.txt", 5, false)) << "five are not";
+    EXPECT_FALSE(atRoot.WarmsBelow("photo.bmp", 1, false)) << "only candidates are fetched";
+  }
+}
+
 TEST_F(ReadAhead, NothingStaysOpenAfterARoundOrWhenTheChatEndsMidway) {
   for (int f = 0; f < 40; ++f) tree_.File("a/b/note" + std::to_string(f) + ".txt", "Nothing to see.\r\n");
   const int before = OpenDescriptors();
