@@ -17,37 +17,15 @@ build="$(cd "$1" && pwd)"
 seconds="${2:-10}"
 program="$build/parlivo"
 make_tree="$build/bench/round_benchmark"
-for tool in Xvfb xdotool import; do
-  command -v "$tool" >/dev/null || { echo "idle_cpu.sh: $tool is not installed" >&2; exit 1; }
-done
+name="idle_cpu.sh"
+# shellcheck source=bench/program_session.sh
+source "$(dirname "$0")/program_session.sh"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/parlivo-idle-XXXXXX")"
-xvfb_pid=""
-program_pid=""
-cleanup() {
-  set +e  # a process that has ended already is no reason to leave the folder behind
-  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/home" "$work/program" "$work/runtime" "$work/lone" "$work/lone-program" "$work/scratch"
-chmod 700 "$work/runtime"
+mkdir -p "$work/home" "$work/program" "$work/lone" "$work/lone-program"
 "$make_tree" --make-tree "$work/home" 300 1
 printf 'The cat sat on the mat.\r\n' >"$work/lone/cats.txt"
 
-# A display number that no other X server holds.
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "idle_cpu.sh: no free display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-
-export DISPLAY="$display"
+start_x_server 90 140
 window=""
 # Starts the program with HOME (its drive C:) and the folder it runs in, where
 # its index.dat goes; the libraries' caches go to a scratch folder, so the

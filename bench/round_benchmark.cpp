@@ -4,15 +4,20 @@
 // on the offscreen platform, with a query that no file answers, so that every
 // text file is read and tested. Beside each round, on the same tree and with
 // the page cache just as warm, grep looks for the same word in the same files,
-// and the floor (walk_read_floor) only walks the tree and reads them.
+// ripgrep too, on all threads and on one, and the floor (walk_read_floor)
+// only walks the tree and reads them.
 //
-//   round_benchmark [--sizes 2000,20000] [--large] [--runs 5] [--seed 1] [--tree DIR]
+//   round_benchmark [--sizes 2000,20000] [--large] [--cold] [--runs 5] [--seed 1] [--tree DIR]
 //
 // makes one tree per size in a temporary folder (--large adds one of 200,000
 // text files, which takes a while; trees of 20,000 text files and more hold a
 // camera folder of 20,000 pictures) and measures each in a fresh process of
 // its own (so that peak memory is the round's alone), then prints the table
 // and the targets. --tree measures the folder DIR as it stands instead.
+// --cold measures each tree a second time with its page cache dropped before
+// every run of every contender, as a drive not read since the machine started.
+// --readers and --ahead-kb set the drive's read-ahead (0 readers: none), for
+// measuring its pool and the bytes it holds.
 //
 //   round_benchmark --make-tree EMPTY_FOLDER TEXT_FILES SEED
 //
@@ -36,7 +41,9 @@
 #include "analysis/query_engine.h"
 #include "bench/child_process.h"
 #include "bench/drive_generator.h"
+#include "bench/page_cache.h"
 #include "bench/round_report.h"
+#include "bench/round_split.h"
 #include "bench/round_today.h"
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
@@ -80,6 +87,7 @@ class MeasuringPump : public EventPump {
     largestGap_ = largestRealGap_ = 0;
     pumps_ = 0;
     realPumpsAtStart_ = pump_.RealPumps();
+    pumping = Ticks{};
   }
   void EndRound() {
     Note(__rdtsc(), true);
@@ -95,6 +103,7 @@ class MeasuringPump : public EventPump {
     Note(start, real);
     ++pumps_;
     const std::uint64_t end = __rdtsc();
+    pumping.total += end - start;
     lastEnd_ = end;
     if (real) lastRealEnd_ = end;
   }
@@ -103,6 +112,8 @@ class MeasuringPump : public EventPump {
   double LargestGapMs() const { return static_cast<double>(largestGap_) * msPerTick_; }
   double LargestRealGapMs() const { return static_cast<double>(largestRealGap_) * msPerTick_; }
   long Pumps() const { return pumps_; }
+  double MsOf(const Ticks& ticks) const { return static_cast<double>(ticks.total) * msPerTick_; }
+  Ticks pumping;
   long RealPumps() const { return pump_.RealPumps() - realPumpsAtStart_; }
 
  private:
@@ -118,26 +129,6 @@ class MeasuringPump : public EventPump {
   double msPerTick_ = 0;
   long pumps_ = 0;
   long realPumpsAtStart_ = 0;
-};
-
-// The real drive layer, with a count of the files opened, so that the figures
-// can show that the round read every text file.
-class CountingDrive : public DriveFiles {
- public:
-  explicit CountingDrive(DriveFiles& drive) : drive_(drive) {}
-  std::vector<Drive> Drives() override { return drive_.Drives(); }
-  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override {
-    return drive_.FindFirst(pattern, mask, rec, pump);
-  }
-  int FindNext(SearchRec& rec) override { return drive_.FindNext(rec); }
-  int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
-    ++opened;
-    return drive_.OpenForReading(path, file);
-  }
-  long opened = 0;
-
- private:
-  DriveFiles& drive_;
 };
 
 class NoPictures : public PictureLoader {
@@ -166,11 +157,30 @@ bool RunFloor(const std::string& tree, double& ms, long& files) {
   return true;
 }
 
-// One tree, in this process: grep, the floor and the round, each once to warm
-// up and then `runs` times in turn. `textFiles` is how many the round must
-// read, or -1 for a tree whose count is not known. Prints one line of
-// name=value pairs.
-int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, int runs) {
+// A program the round is measured against, and the time and status of each of its runs.
+struct Contender {
+  explicit Contender(std::vector<std::string> line) : command(std::move(line)) {}
+  std::vector<std::string> command;
+  std::vector<double> ms;
+  std::vector<int> statuses;
+};
+
+// The fewest, median and most of a figure, as name_ms=... name_min_ms=... name_max_ms=...
+std::string Spread(const char* name, const std::vector<double>& values) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s_ms=%.2f %s_min_ms=%.2f %s_max_ms=%.2f ", name, Median(values), name,
+                *std::min_element(values.begin(), values.end()), name,
+                *std::max_element(values.begin(), values.end()));
+  return text;
+}
+
+// One tree, in this process: grep, ripgrep on all threads and on one, the
+// floor and the round, each once to warm up and then `runs` times in turn;
+// with `cold` the tree's page cache is dropped before every run of each.
+// `textFiles` is how many the round must read, or -1 for a tree whose count
+// is not known. Prints one line of name=value pairs.
+int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, int runs, bool cold,
+                AheadReaders::Limits readAhead) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
 
@@ -178,8 +188,8 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
   ChatState& state = *chat;
   StartQueryEngine(state);
   AllocateBlocks(state);
-  PosixDriveFiles posixDrive({{'c', tree}});
-  CountingDrive drive(posixDrive);
+  PosixDriveFiles posixDrive({{'c', tree}}, readAhead);
+  TimingDrive drive(posixDrive);
   QtEventPump qtPump;
   MeasuringPump pump(qtPump);
   ClockRandom random;
@@ -201,10 +211,14 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
     return 1;
   }
   const long peakBeforeRounds = StatusKilobytes("VmHWM");
+  const auto coldIfAsked = [&] {
+    if (cold) DropPageCache(tree);
+  };
 
   struct Round {
     double ms, gapMs, realGapMs;
     long opened, pumps, realPumps;
+    double listMs, readMs, pumpMs, kernelMs, userMs;
   };
   auto runRound = [&] {
     state.Exploring = true;
@@ -214,50 +228,79 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
     state.FilesTried = 0;
     state.NoAnswerYet = true;
     state.Form1.ListBox1.Clear();
-    drive.opened = 0;
+    coldIfAsked();
+    drive.Reset();
     pump.BeginRound();
+    const ThreadCpu cpuBefore = ThreadCpu::Now();
     const Clock::time_point start = Clock::now();
     SearchRound(state);
     const Clock::time_point end = Clock::now();
+    const ThreadCpu cpuAfter = ThreadCpu::Now();
     pump.EndRound();
     return Round{MillisecondsBetween(start, end),
                  pump.LargestGapMs(),
                  pump.LargestRealGapMs(),
                  drive.opened,
                  pump.Pumps(),
-                 pump.RealPumps()};
+                 pump.RealPumps(),
+                 pump.MsOf(drive.listing),
+                 pump.MsOf(drive.reading),
+                 pump.MsOf(pump.pumping),
+                 cpuAfter.kernelMs - cpuBefore.kernelMs,
+                 cpuAfter.userMs - cpuBefore.userMs};
   };
-  const std::vector<std::string> grep = {
-      "grep", "-rlwi", kAbsentWord, "--include=*.txt", "--include=*.TXT", "--include=*.doc", tree};
-  const std::vector<std::string> grepEnvironment = {"LC_ALL=C", "PATH=" + std::string(std::getenv("PATH"))};
-  auto runGrep = [&](int& status) {
+  const std::vector<std::string> environment = {"LC_ALL=C", "PATH=" + std::string(std::getenv("PATH"))};
+  Contender grep({"grep", "-rlwi", kAbsentWord, "--include=*.txt", "--include=*.TXT", "--include=*.doc", tree});
+  // Every file grep reads, whatever ignore files or hidden names say; the
+  // round lists no hidden file, and the generated trees hold none.
+  const std::vector<std::string> rg = {"rg",       "-lwi",    "--no-config", "--no-ignore", "-g",
+                                       "*.txt",    "-g",      "*.TXT",       "-g",          "*.doc",
+                                       kAbsentWord, tree};
+  Contender rgAll(rg);
+  Contender rgOne(rg);
+  rgOne.command.insert(rgOne.command.begin() + 1, {"-j", "1"});
+  auto run = [&](Contender& contender, bool counted) {
+    coldIfAsked();
     const Clock::time_point start = Clock::now();
-    status = RunQuietly(grep, grepEnvironment);
-    return MillisecondsBetween(start, Clock::now());
+    const int status = RunQuietly(contender.command, environment);
+    if (!counted) return;
+    contender.ms.push_back(MillisecondsBetween(start, Clock::now()));
+    contender.statuses.push_back(status);
+  };
+  auto runFloor = [&](double& ms, long& files) {
+    coldIfAsked();
+    return RunFloor(tree, ms, files);
   };
 
-  int grepStatus = 0;
-  runGrep(grepStatus);  // warm-up: each reads every file once
+  for (Contender* contender : {&grep, &rgAll, &rgOne}) run(*contender, false);  // warm-up
   double floorRun = 0;
   long floorFiles = 0;
-  if (!RunFloor(tree, floorRun, floorFiles)) {
+  if (!runFloor(floorRun, floorFiles)) {
     std::fprintf(stderr, "the floor did not run\n");
     return 1;
   }
   const Round warmUp = runRound();
-  std::vector<double> roundMs, grepMs, floorMs;
+  std::vector<double> roundMs, floorMs, listMs, readMs, pumpMs, kernelMs, userMs;
   double largestGap = warmUp.gapMs, largestRealGap = warmUp.realGapMs;
   Round last = warmUp;
   for (int r = 0; r < runs; ++r) {
-    grepMs.push_back(runGrep(grepStatus));
-    if (grepStatus != 1 && textFiles >= 0) {  // 1: no file holds the word, as it should be
-      std::fprintf(stderr, "grep ended with %d\n", grepStatus);
-      return 1;
+    for (Contender* contender : {&grep, &rgAll, &rgOne}) {
+      run(*contender, true);
+      // 1: no file holds the word, as it should be
+      if (contender->statuses.back() != 1 && textFiles >= 0) {
+        std::fprintf(stderr, "%s ended with %d\n", contender->command[0].c_str(), contender->statuses.back());
+        return 1;
+      }
     }
-    if (!RunFloor(tree, floorRun, floorFiles)) return 1;
+    if (!runFloor(floorRun, floorFiles)) return 1;
     floorMs.push_back(floorRun);
     last = runRound();
     roundMs.push_back(last.ms);
+    listMs.push_back(last.listMs);
+    readMs.push_back(last.readMs);
+    pumpMs.push_back(last.pumpMs);
+    kernelMs.push_back(last.kernelMs);
+    userMs.push_back(last.userMs);
     largestGap = std::max(largestGap, last.gapMs);
     largestRealGap = std::max(largestRealGap, last.realGapMs);
     if (textFiles >= 0 && (last.opened != textFiles || floorFiles != textFiles)) {
@@ -266,27 +309,38 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
       return 1;
     }
   }
-  std::printf(
-      "files=%ld opened=%ld round_ms=%.2f round_min_ms=%.2f round_max_ms=%.2f grep_ms=%.2f "
-      "grep_min_ms=%.2f grep_max_ms=%.2f floor_ms=%.2f floor_min_ms=%.2f floor_max_ms=%.2f floor_files=%ld "
-      "gap_ms=%.3f real_gap_ms=%.3f pumps=%ld real_pumps=%ld hwm_kb=%ld hwm_before_kb=%ld answers=%u\n",
-      textFiles, last.opened, Median(roundMs), *std::min_element(roundMs.begin(), roundMs.end()),
-      *std::max_element(roundMs.begin(), roundMs.end()), Median(grepMs),
-      *std::min_element(grepMs.begin(), grepMs.end()), *std::max_element(grepMs.begin(), grepMs.end()),
-      Median(floorMs), *std::min_element(floorMs.begin(), floorMs.end()),
-      *std::max_element(floorMs.begin(), floorMs.end()), floorFiles, largestGap, largestRealGap, last.pumps,
-      last.realPumps, StatusKilobytes("VmHWM"), peakBeforeRounds, static_cast<unsigned>(state.AnswerCount));
+  std::printf("files=%ld opened=%ld %s%s%s%s%s floor_files=%ld %s%s%s%s%s", textFiles, last.opened,
+              Spread("round", roundMs).c_str(), Spread("grep", grep.ms).c_str(), Spread("rg", rgAll.ms).c_str(),
+              Spread("rg1", rgOne.ms).c_str(), Spread("floor", floorMs).c_str(), floorFiles,
+              Spread("list", listMs).c_str(), Spread("read", readMs).c_str(), Spread("pump", pumpMs).c_str(),
+              Spread("kernel", kernelMs).c_str(), Spread("user", userMs).c_str());
+  std::printf("gap_ms=%.3f real_gap_ms=%.3f pumps=%ld real_pumps=%ld hwm_kb=%ld hwm_before_kb=%ld answers=%u\n",
+              largestGap, largestRealGap, last.pumps, last.realPumps, StatusKilobytes("VmHWM"), peakBeforeRounds,
+              static_cast<unsigned>(state.AnswerCount));
   return 0;
 }
 
-// Runs this program again to measure one tree; its line of figures.
-bool MeasureInFreshProcess(const std::string& tree, long textFiles, int runs, Figures& figures) {
+// --readers and --ahead-kb as given, handed on to each measuring process.
+std::vector<std::string> readAheadOptions;
+
+// Runs this program again to measure one tree, warm or cold; its line of figures.
+bool MeasureInFreshProcess(const std::string& tree, long textFiles, int runs, bool cold, Figures& figures) {
   std::string output;
-  if (!RunForOutput("/proc/self/exe", {"--measure", tree, std::to_string(textFiles), std::to_string(runs)},
-                    output))
-    return false;
+  std::vector<std::string> args = {"--measure", tree, std::to_string(textFiles), std::to_string(runs)};
+  if (cold) args.push_back("--cold");
+  args.insert(args.end(), readAheadOptions.begin(), readAheadOptions.end());
+  if (!RunForOutput("/proc/self/exe", args, output)) return false;
   figures = ParseFigures(output);
   return figures.count("round_ms") > 0;
+}
+
+// Measures the tree warm and, when asked, cold too, each in a fresh process.
+bool Measure(const std::string& tree, long textFiles, int runs, bool cold, Row& row) {
+  if (!MeasureInFreshProcess(tree, textFiles, runs, false, row.figures)) return false;
+  if (!cold) return true;
+  std::printf("  and cold...\n");
+  std::fflush(stdout);
+  return MeasureInFreshProcess(tree, textFiles, runs, true, row.coldFigures);
 }
 
 std::vector<long> ParseSizes(const std::string& list) {
@@ -297,7 +351,7 @@ std::vector<long> ParseSizes(const std::string& list) {
   return sizes;
 }
 
-int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, std::uint64_t seed) {
+int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, std::uint64_t seed, bool cold) {
   std::vector<Row> rows;
   for (const long size : sizes) {
     TemporaryFolder folder("parlivo-bench-");
@@ -313,7 +367,7 @@ int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, st
         row.stats.textFiles, row.stats.textBytes / 1e6, row.stats.folders, row.stats.largestFolder,
         row.stats.pictures, row.stats.otherFiles, MillisecondsBetween(start, Clock::now()) / 1000);
     std::fflush(stdout);
-    if (!MeasureInFreshProcess(folder.path(), row.stats.textFiles, runs, row.figures)) {
+    if (!Measure(folder.path(), row.stats.textFiles, runs, cold, row)) {
       std::fprintf(stderr, "measuring the tree of %ld files failed\n", size);
       return 1;
     }
@@ -328,7 +382,7 @@ int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, st
     row.name = tree;
     std::printf("measuring %s as it stands...\n", tree.c_str());
     std::fflush(stdout);
-    if (!MeasureInFreshProcess(tree, -1, runs, row.figures)) {
+    if (!Measure(tree, -1, runs, cold, row)) {
       std::fprintf(stderr, "measuring %s failed\n", tree.c_str());
       return 1;
     }
@@ -345,8 +399,18 @@ int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, st
 
 int main(int argc, char** argv) {
   using namespace parlivo::bench;
-  if (argc == 5 && std::strcmp(argv[1], "--measure") == 0)
-    return MeasureTree(argc, argv, argv[2], std::atol(argv[3]), std::atoi(argv[4]));
+  if (argc >= 5 && std::strcmp(argv[1], "--measure") == 0) {
+    // Then: --cold, and the read-ahead's readers and bytes, as the parent was given them.
+    parlivo::AheadReaders::Limits readAhead;
+    bool cold = false;
+    for (int i = 5; i < argc; ++i) {
+      const std::string option = argv[i];
+      if (option == "--cold") cold = true;
+      if (option == "--readers" && i + 1 < argc) readAhead.readers = static_cast<unsigned>(std::atoi(argv[++i]));
+      if (option == "--ahead-kb" && i + 1 < argc) readAhead.mostBytes = std::stoul(argv[++i]) << 10;
+    }
+    return MeasureTree(argc, argv, argv[2], std::atol(argv[3]), std::atoi(argv[4]), cold, readAhead);
+  }
   if (argc == 5 && std::strcmp(argv[1], "--make-tree") == 0) {  // a tree to keep, for other measurements
     const long size = std::atol(argv[3]);
     GenerateDriveTree(
@@ -358,12 +422,17 @@ int main(int argc, char** argv) {
   int runs = 5;
   std::uint64_t seed = 1;
   std::string tree;
-  bool large = false;
+  bool large = false, cold = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const bool hasValue = i + 1 < argc;
     if (option == "--large") {
       large = true;
+    } else if (option == "--cold") {
+      cold = true;
+    } else if ((option == "--readers" || option == "--ahead-kb") && hasValue) {
+      readAheadOptions.push_back(option);
+      readAheadOptions.push_back(argv[++i]);
     } else if (option == "--sizes" && hasValue) {
       sizes = ParseSizes(argv[++i]);
     } else if (option == "--runs" && hasValue) {
@@ -373,7 +442,9 @@ int main(int argc, char** argv) {
     } else if (option == "--tree" && hasValue) {
       tree = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--sizes 2000,20000] [--large] [--runs 5] [--seed 1] [--tree DIR]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--sizes 2000,20000] [--large] [--cold] [--runs 5] [--seed 1] [--tree DIR]\n"
+                   "          [--readers N] [--ahead-kb KB]   (the read-ahead's pool and bytes; 0 readers: none)\n",
                    argv[0]);
       return 2;
     }
@@ -381,5 +452,5 @@ int main(int argc, char** argv) {
   // A folder given alone is measured alone.
   if (sizes.empty() && (tree.empty() || large)) sizes = {2000, 20000};
   if (large) sizes.push_back(200000);
-  return RunAll(sizes, tree, runs, seed);
+  return RunAll(sizes, tree, runs, seed, cold);
 }

@@ -8,37 +8,58 @@ namespace {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// The measurements of a row, warm first, each with its name.
+std::vector<std::pair<const char*, const Figures*>> Modes(const Row& row) {
+  std::vector<std::pair<const char*, const Figures*>> modes = {{"warm", &row.figures}};
+  if (!row.coldFigures.empty()) modes.emplace_back("cold", &row.coldFigures);
+  return modes;
+}
+
+void PrintRow(const Row& row, const char* mode, const Figures& f) {
+  const double roundMs = f.at("round_ms");
+  const bool generated = row.stats.textFiles > 0;
+  std::printf("%11.0f %5s %8s %8s %8s %9.0f %9.1f %8.1f %8.1f %8.1f %8.1f %10.2f %8.2f %11.2f %10.3f %11.1f\n",
+              f.at("opened"), mode, generated ? std::to_string(row.stats.textBytes / 1000000).c_str() : "-",
+              generated ? std::to_string(row.stats.folders).c_str() : "-",
+              generated ? std::to_string(row.stats.largestFolder).c_str() : "-", f.at("opened") / (roundMs / 1000),
+              roundMs, f.at("grep_ms"), f.at("rg_ms"), f.at("rg1_ms"), f.at("floor_ms"), roundMs / f.at("grep_ms"),
+              roundMs / f.at("rg_ms"), roundMs / f.at("floor_ms"), f.at("gap_ms"), f.at("hwm_kb") / 1024);
+}
+
 }  // namespace
 
 void PrintTable(const std::vector<Row>& rows, int runs, std::uint64_t seed) {
   std::printf(
       "\nOne search round with a query that no file answers (\"%s\"), seed %llu; median of %d runs "
       "after one warm-up,\neach tree in a fresh process; grep is "
-      "`LC_ALL=C grep -rlwi %s --include='*.txt' --include='*.TXT' --include='*.doc' TREE`;\nthe floor is "
-      "walk_read_floor, a bare walk that opens the same text files and reads their first 30000 bytes.\n\n",
-      kAbsentWord, static_cast<unsigned long long>(seed), runs, kAbsentWord);
-  std::printf("%11s %8s %8s %8s %9s %9s %8s %8s %10s %11s %10s %13s %11s\n", "text files", "text MB",
-              "folders", "largest", "files/s", "round ms", "grep ms", "floor ms", "round/grep", "round/floor",
-              "max gap ms", "max Qt gap ms", "peak RSS MB");
+      "`LC_ALL=C grep -rlwi %s --include='*.txt' --include='*.TXT' --include='*.doc' TREE`;\nrg is ripgrep on "
+      "all threads, `rg -lwi --no-config --no-ignore -g '*.txt' -g '*.TXT' -g '*.doc' %s TREE`, rg-1 the same "
+      "with -j 1;\nthe floor is walk_read_floor, a bare walk that opens the same text files and reads their first "
+      "30000 bytes.\nCold: the tree's page cache dropped (posix_fadvise DONTNEED on every file) before every run "
+      "of each.\n\n",
+      kAbsentWord, static_cast<unsigned long long>(seed), runs, kAbsentWord, kAbsentWord);
+  std::printf("%11s %5s %8s %8s %8s %9s %9s %8s %8s %8s %8s %10s %8s %11s %10s %11s\n", "text files", "mode",
+              "text MB", "folders", "largest", "files/s", "round ms", "grep ms", "rg ms", "rg-1 ms", "floor ms",
+              "round/grep", "round/rg", "round/floor", "max gap ms", "peak RSS MB");
+  for (const Row& row : rows)
+    for (const auto& [mode, figures] : Modes(row)) PrintRow(row, mode, *figures);
+
+  std::printf("\nSpread (min-max) of the runs, and where the main thread's time in a round went (medians):\n");
   for (const Row& row : rows) {
-    const Figures& f = row.figures;
-    const double roundMs = f.at("round_ms"), grepMs = f.at("grep_ms"), floorMs = f.at("floor_ms");
-    const bool generated = row.stats.textFiles > 0;
-    std::printf("%11.0f %8s %8s %8s %9.0f %9.1f %8.1f %8.1f %10.2f %11.2f %10.3f %13.3f %11.1f\n",
-                f.at("opened"), generated ? std::to_string(row.stats.textBytes / 1000000).c_str() : "-",
-                generated ? std::to_string(row.stats.folders).c_str() : "-",
-                generated ? std::to_string(row.stats.largestFolder).c_str() : "-",
-                f.at("opened") / (roundMs / 1000), roundMs, grepMs, floorMs, roundMs / grepMs,
-                roundMs / floorMs, f.at("gap_ms"), f.at("real_gap_ms"), f.at("hwm_kb") / 1024);
-  }
-  std::printf("\nSpread (min-max) of the runs:\n");
-  for (const Row& row : rows) {
-    const Figures& f = row.figures;
-    std::printf(
-        "  %s: round %.1f-%.1f ms, grep %.1f-%.1f ms, floor %.1f-%.1f ms; %.0f pumps (window system asked "
-        "%.0f times)\n",
-        row.name.c_str(), f.at("round_min_ms"), f.at("round_max_ms"), f.at("grep_min_ms"),
-        f.at("grep_max_ms"), f.at("floor_min_ms"), f.at("floor_max_ms"), f.at("pumps"), f.at("real_pumps"));
+    for (const auto& [mode, figures] : Modes(row)) {
+      const Figures& f = *figures;
+      std::printf(
+          "  %s, %s: round %.1f-%.1f ms, grep %.1f-%.1f, rg %.1f-%.1f, rg-1 %.1f-%.1f, floor %.1f-%.1f; %.0f "
+          "pumps (window system asked %.0f times), largest gap in a pump asking it %.3f ms\n",
+          row.name.c_str(), mode, f.at("round_min_ms"), f.at("round_max_ms"), f.at("grep_min_ms"),
+          f.at("grep_max_ms"), f.at("rg_min_ms"), f.at("rg_max_ms"), f.at("rg1_min_ms"), f.at("rg1_max_ms"),
+          f.at("floor_min_ms"), f.at("floor_max_ms"), f.at("pumps"), f.at("real_pumps"), f.at("real_gap_ms"));
+      const double rest = f.at("round_ms") - f.at("list_ms") - f.at("read_ms") - f.at("pump_ms");
+      std::printf(
+          "    listing %.1f ms, opening and reading %.1f ms, pumping %.1f ms, testing and the rest %.1f ms; "
+          "on the processor %.1f ms in the kernel, %.1f ms outside it\n",
+          f.at("list_ms"), f.at("read_ms"), f.at("pump_ms"), rest, f.at("kernel_ms"), f.at("user_ms"));
+    }
   }
   std::printf("Peak RSS before the first round (QApplication and chat state):");
   for (const Row& row : rows)
@@ -50,14 +71,25 @@ void PrintTargets(const std::vector<Row>& rows) {
   std::printf("\nTargets:\n");
   double gap = 0, peakHigh = 0;
   for (const Row& row : rows) {
-    const Figures& f = row.figures;
-    const double ratio = f.at("round_ms") / f.at("grep_ms");
-    std::printf("  round over %s within 1.0 x grep (aim 0.8): %.2f x  %s\n", row.name.c_str(), ratio,
-                Verdict(ratio <= 1.0));
-    gap = std::max(gap, f.at("gap_ms"));
-    peakHigh = std::max(peakHigh, f.at("hwm_kb") / 1024);
+    const Figures& warm = row.figures;
+    const double toRg = warm.at("round_ms") / warm.at("rg_ms"), toGrep = warm.at("round_ms") / warm.at("grep_ms");
+    std::printf("  warm round over %s within 1.5 x ripgrep (aim 1.0): %.2f x  %s\n", row.name.c_str(), toRg,
+                Verdict(toRg <= 1.5));
+    std::printf("  warm round over %s within 0.5 x grep: %.2f x  %s\n", row.name.c_str(), toGrep,
+                Verdict(toGrep <= 0.5));
+    if (!row.coldFigures.empty()) {
+      const Figures& cold = row.coldFigures;
+      const double coldToRg = cold.at("round_ms") / cold.at("rg_ms");
+      std::printf("  cold round over %s within 1.0 x ripgrep (aim 0.8): %.2f x  %s\n", row.name.c_str(),
+                  coldToRg, Verdict(coldToRg <= 1.0));
+    }
+    for (const auto& [mode, figures] : Modes(row)) {
+      gap = std::max(gap, figures->at("gap_ms"));
+      peakHigh = std::max(peakHigh, figures->at("hwm_kb") / 1024);
+    }
   }
-  std::printf("  no gap between two pumps above 10 ms: largest %.3f ms  %s\n", gap, Verdict(gap <= 10));
+  std::printf("  no gap between two pumps above 10 ms, warm or cold: largest %.3f ms  %s\n", gap,
+              Verdict(gap <= 10));
   std::printf("  peak memory under 80 MB: largest %.1f MB  %s\n", peakHigh, Verdict(peakHigh < 80));
   // Flat memory: the trees of the same largest folder need the same memory, whatever their size.
   for (std::size_t i = 1; i < rows.size(); ++i) {

@@ -14,7 +14,8 @@ namespace parlivo::bench {
 struct Row {
   std::string name;      // the tree's size, or the folder measured
   DriveTreeStats stats;  // of a generated tree; a folder's counts come from the round
-  Figures figures;
+  Figures figures;       // warm: the tree's pages cached
+  Figures coldFigures;   // with --cold: the tree's page cache dropped before every run
 };
 
 void PrintTable(const std::vector<Row>& rows, int runs, std::uint64_t seed);

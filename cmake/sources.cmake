@@ -40,6 +40,7 @@ set(PARLIVO_LOGIC_SOURCES
   search/markdown_text.cpp search/markdown_text.h
   search/picture_timer.cpp search/picture_timer.h
   search/pictures.cpp search/pictures.h
+  search/read_ahead.cpp search/read_ahead.h
   search/source_lines.cpp search/source_lines.h
   search/term_search.cpp search/term_search.h
   search/text_loader.cpp search/text_loader.h
@@ -61,6 +62,8 @@ set(PARLIVO_POSIX_SOURCES
   platform/clock_random.cpp platform/clock_random.h
   platform/dos_wildcard.cpp platform/dos_wildcard.h
   platform/drive_discovery.cpp platform/drive_discovery.h
+  platform/posix_ahead_file.cpp platform/posix_ahead_file.h
+  platform/posix_ahead_times.cpp platform/posix_ahead_times.h
   platform/posix_case_blind_names.cpp platform/posix_case_blind_names.h
   platform/posix_drive_files.cpp platform/posix_drive_files.h
   platform/posix_drive_root.cpp platform/posix_drive_root.h
@@ -69,7 +72,8 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_listing_trail.cpp platform/posix_listing_trail.h
   platform/posix_path_resolution.cpp platform/posix_path_resolution.h
   platform/posix_program_files.cpp platform/posix_program_files.h
-  platform/posix_read.cpp platform/posix_read.h)
+  platform/posix_read.cpp platform/posix_read.h
+  platform/posix_read_ahead.cpp platform/posix_read_ahead.h)
 
 set(PARLIVO_QT_SOURCES
   platform/qt_accelerators.cpp platform/qt_accelerators.h

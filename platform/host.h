@@ -52,6 +52,34 @@ struct SearchRec {
 
 class EventPump;
 
+// What a test of a file's first bytes found, run as the drive read them ahead.
+struct AheadFinding {
+  // No line of these bytes can answer, whatever the cleaning makes of them.
+  bool passOver = false;
+  // Where the line loop would have stopped in them, when they are passed over.
+  std::int32_t lineAfterLastTested = 0;
+};
+
+// A test that the drive layer runs on the first bytes of a file it reads
+// ahead, on a thread of its own. Made by the logic on the main thread from
+// the query as it stood, never changed after, and safe to call from any
+// thread; the logic alone knows what it found, and when that still holds.
+class AheadTest {
+ public:
+  virtual ~AheadTest() = default;
+  // `name` is the file's last name as the drive path has it.
+  virtual AheadFinding Run(std::string_view name, std::string_view bytes) const = 0;
+  // Whether a file of this name, `level` folders below the announced one (1
+  // for the folders in it), may be announced soon, or with `folder` whether
+  // the walk may go into a folder of this name there: the drive may
+  // meanwhile have the system fetch such files' first bytes into its cache,
+  // which changes nothing but how soon they can be read.
+  virtual bool WarmsBelow(std::string_view name, int level, bool folder) const {
+    (void)name, (void)level, (void)folder;
+    return false;
+  }
+};
+
 // A file of the drive, open for reading only.
 class ReadFile {
  public:
@@ -81,6 +109,27 @@ class DriveFiles {
   // Moves to the next entry; kIoNoMoreFiles when there is none.
   virtual int FindNext(SearchRec& rec) = 0;
   virtual int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) = 0;
+
+  // The file loop's next opens: `folder` (a drive path without a closing
+  // backslash) and the names in it that it will open next, in that order.
+  // The drive may open them and read their first `firstBytes` ahead, on
+  // threads of its own, running `test` (when one is given) on what it read;
+  // OpenForReading of folder\name then serves those bytes while the file
+  // stands as it was read. A new announcement replaces the one before.
+  virtual void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names,
+                         std::size_t firstBytes, std::shared_ptr<const AheadTest> test) {
+    (void)folder, (void)names, (void)firstBytes, (void)test;
+  }
+  // Drops whatever was read ahead and not opened, and closes all that the
+  // read-ahead held: nothing of the drive stays open or queued after it.
+  virtual void EndReadAhead() {}
+  // The test that ran on exactly the `length` bytes that the last open,
+  // of `path`, served, and what it found; null when none did.
+  virtual const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length,
+                                             AheadFinding& finding) {
+    (void)path, (void)length, (void)finding;
+    return nullptr;
+  }
 };
 
 // The message pump and the waits. One door, so that its cost is decided here.

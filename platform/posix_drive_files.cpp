@@ -38,8 +38,9 @@ bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
 
 PosixDriveFiles::PosixDriveFiles() : roots_(DiscoverDrives()) {}
 
-PosixDriveFiles::PosixDriveFiles(std::vector<std::pair<char, std::string>> roots)
-    : roots_(GivenRoots(std::move(roots))) {}
+PosixDriveFiles::PosixDriveFiles(std::vector<std::pair<char, std::string>> roots,
+                                 AheadReaders::Limits readAhead)
+    : roots_(GivenRoots(std::move(roots))), aheadLimits_(readAhead) {}
 
 std::vector<DriveFiles::Drive> PosixDriveFiles::Drives() {
   std::vector<Drive> drives;
@@ -175,6 +176,12 @@ int PosixDriveFiles::FindNext(SearchRec& rec) {
 }
 
 int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) {
+  lastServed_.reset();
+  if (readers_) {
+    file = ServedAhead(path);
+    QueueAnnounced();
+    if (file) return kIoOk;
+  }
   const DrivePathNames names(path);
   return WithSecondLookWhenMissed(
       [&](DriveRoots::Check check, bool& missed) { return OpenOnce(path, names, file, check, missed); });
@@ -203,6 +210,128 @@ int PosixDriveFiles::OpenOnce(std::string_view path, const DrivePathNames& names
   }
   file = std::make_unique<PosixReadFile>(fd, static_cast<std::int64_t>(info.st_size));
   return kIoOk;
+}
+
+// ---------------------------------------------------------------------------
+// Read-ahead: the announcement, its queue, and the files served from it.
+
+void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::string_view>& names,
+                                std::size_t firstBytes, std::shared_ptr<const AheadTest> test) {
+  // The files of the announcement before go; the folders being warmed may stay.
+  if (readers_) readers_->DropFiles();
+  announced_ = Announced{};
+  if (names.empty() || aheadLimits_.readers == 0) return;  // a drive made to read nothing ahead
+  // The folder as the listing just made shows it, held open, on the drive's device.
+  const DrivePathNames folderNames(folder);
+  ResolvedPath resolved;
+  dev_t device = 0;
+  if (Resolve(folder, folderNames, DriveRoots::Check{true, nullptr}, resolved, device) != kIoOk ||
+      !resolved.isFolder)
+    return;
+  auto hostFolder = std::make_shared<const AheadFolder>(resolved.hostPath, device);
+  if (!hostFolder->Valid()) return;
+  announced_.folder.assign(folder);
+  announced_.names.assign(names.begin(), names.end());
+  announced_.firstBytes = firstBytes;
+  announced_.test = std::move(test);
+  announced_.hostFolder = std::move(hostFolder);
+  announced_.hostFolderPath = std::move(resolved.hostPath);
+  announced_.device = device;
+  if (!readers_) readers_ = std::make_unique<AheadReaders>(aheadLimits_);
+  QueueAnnounced();
+  QueueFoldersBelow(folderNames.Count());
+}
+
+// How many levels below an announced folder are warmed, as deep as the walk
+// goes (the test says which of them it scans): the walk goes down into the
+// first folder in it at once, and each level left out leaves it waiting
+// there for the disk (a cold round over 20,000 files: 0.48 s with two
+// levels, 0.34 s with four; ripgrep 0.41 s).
+constexpr int kWarmedLevels = 4;
+
+void PosixDriveFiles::QueueFoldersBelow(std::size_t depth) {
+  if (!announced_.test) return;
+  const ListingTrail::Level* level = trail_.Kept(depth, announced_.hostFolderPath);
+  if (!level) return;
+  std::vector<AheadWarm> folders;
+  const CaseBlindNames& names = level->listing->names;
+  for (std::size_t i = 0; i < names.Size(); ++i) {
+    if (!level->listing->IsFolder(i) || !IsDriveName(names.ShownName(i)) ||
+        !announced_.test->WarmsBelow(names.ShownName(i), 1, true))
+      continue;
+    folders.push_back({announced_.hostFolder, std::string(names.HostName(i)), 1, kWarmedLevels,
+                       announced_.device, announced_.firstBytes, announced_.test});
+  }
+  readers_->QueueWarm(std::move(folders));
+}
+
+void PosixDriveFiles::QueueAnnounced() {
+  if (!announced_.hostFolder || announced_.nextToQueue >= announced_.names.size()) return;
+  const std::size_t queued = readers_->Queued();
+  if (queued >= aheadLimits_.mostFiles) return;
+  std::vector<std::unique_ptr<AheadFile>> files;
+  const std::string& hostFolder = announced_.hostFolderPath;
+  while (queued + files.size() < 2 * aheadLimits_.mostFiles && announced_.nextToQueue < announced_.names.size()) {
+    const std::string& name = announced_.names[announced_.nextToQueue++];
+    auto file = std::make_unique<AheadFile>();
+    file->drivePath.reserve(announced_.folder.size() + 1 + name.size());
+    file->drivePath.append(announced_.folder).append("\\").append(name);
+    ResolvedPath resolved;
+    dev_t device = 0;
+    if (Resolve(file->drivePath, DrivePathNames(file->drivePath), DriveRoots::Check{true, nullptr}, resolved,
+                device) != kIoOk ||
+        resolved.isFolder || device != announced_.device)
+      continue;
+    // Only a name in the folder itself is read relative to it.
+    const std::string_view host = resolved.hostPath;
+    if (host.size() <= hostFolder.size() + 1 || host.compare(0, hostFolder.size(), hostFolder) != 0 ||
+        host[hostFolder.size()] != '/' || host.find('/', hostFolder.size() + 1) != std::string_view::npos)
+      continue;
+    file->hostName.assign(host.substr(hostFolder.size() + 1));
+    file->folder = announced_.hostFolder;
+    file->device = device;
+    file->firstBytes = announced_.firstBytes;
+    file->test = announced_.test;
+    files.push_back(std::move(file));
+  }
+  readers_->Queue(std::move(files));
+}
+
+std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
+  std::unique_ptr<AheadFile> file = readers_->Take(path);
+  if (!file || file->code != kIoOk) return nullptr;  // opened as any file, to give its own answer
+  // The drive is still there, looked at afresh: an open of bytes in memory
+  // cannot fail to tell that it went, as an open through its path would. And
+  // no name of the folder was changed since it was announced.
+  dev_t device = 0;
+  if (!DriveOf(path, DriveRoots::Check{false, nullptr}, device) || device != file->device ||
+      !file->folder->Unchanged())
+    return nullptr;
+  // Its size as the open finds it, as any open gives it.
+  struct stat now {};
+  if (fstat(file->fd, &now) != 0) return nullptr;
+  auto served = std::make_shared<AheadServed>();
+  served->drivePath.assign(path);
+  served->test = file->tested ? file->test : nullptr;
+  served->finding = file->finding;
+  served->length = file->length;
+  lastServed_ = served;
+  return std::make_unique<AheadReadFile>(std::move(file), static_cast<std::int64_t>(now.st_size), std::move(served));
+}
+
+void PosixDriveFiles::EndReadAhead() {
+  if (readers_) readers_->DropAll();
+  announced_ = Announced{};
+}
+
+const AheadTest* PosixDriveFiles::FindingOfLastOpen(std::string_view path, std::size_t length,
+                                                    AheadFinding& finding) {
+  const AheadServed* served = lastServed_.get();
+  if (!served || !served->test || !served->fromMemory || served->drivePath != path || served->length != length ||
+      served->given != length)
+    return nullptr;
+  finding = served->finding;
+  return served->test.get();
 }
 
 }  // namespace parlivo

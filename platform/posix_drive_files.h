@@ -14,9 +14,11 @@
 
 #include "platform/drive_discovery.h"
 #include "platform/host.h"
+#include "platform/posix_ahead_file.h"
 #include "platform/posix_drive_root.h"
 #include "platform/posix_listing_trail.h"
 #include "platform/posix_path_resolution.h"
+#include "platform/posix_read_ahead.h"
 
 namespace parlivo {
 
@@ -24,13 +26,19 @@ class PosixDriveFiles : public DriveFiles {
  public:
   // C: is the home folder, D: onwards the further mounted data volumes.
   PosixDriveFiles();
-  // Drive letters and their host folders, as given.
-  explicit PosixDriveFiles(std::vector<std::pair<char, std::string>> roots);
+  // Drive letters and their host folders, as given; `readAhead` sets how the
+  // file loop's next files are read ahead.
+  explicit PosixDriveFiles(std::vector<std::pair<char, std::string>> roots,
+                           AheadReaders::Limits readAhead = AheadReaders::Limits{});
 
   std::vector<Drive> Drives() override;
   int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
   int FindNext(SearchRec& rec) override;
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
+  void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
+                 std::shared_ptr<const AheadTest> test) override;
+  void EndReadAhead() override;
+  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override;
 
   // The host path of an existing file or folder of a drive, or nothing.
   std::optional<std::string> HostPath(std::string_view drivePath);
@@ -52,8 +60,33 @@ class PosixDriveFiles : public DriveFiles {
   int OpenOnce(std::string_view path, const DrivePathNames& names, std::unique_ptr<ReadFile>& file,
                DriveRoots::Check check, bool& missed);
 
+  // Queues the next announced files, so that about as many as the readers
+  // may hold ahead wait in the queue; their names resolved here, on this thread.
+  void QueueAnnounced();
+  // Has the readers warm the folders that the kept listing of the announced
+  // folder (at `depth`) shows below it, in listing order.
+  void QueueFoldersBelow(std::size_t depth);
+  // The file of `path` as read ahead, when it still stands as it was read.
+  std::unique_ptr<ReadFile> ServedAhead(std::string_view path);
+
   DriveRoots roots_;
   ListingTrail trail_;
+
+  // The announcement being read ahead: its folder, the names not yet queued.
+  struct Announced {
+    std::string folder;  // drive path
+    std::vector<std::string> names;
+    std::size_t nextToQueue = 0;
+    std::size_t firstBytes = 0;
+    std::shared_ptr<const AheadTest> test;
+    std::shared_ptr<const AheadFolder> hostFolder;
+    std::string hostFolderPath;
+    dev_t device = 0;
+  };
+  Announced announced_;
+  std::shared_ptr<AheadServed> lastServed_;
+  const AheadReaders::Limits aheadLimits_;
+  std::unique_ptr<AheadReaders> readers_;  // made with the first announcement
 };
 
 }  // namespace parlivo

@@ -16,7 +16,11 @@ int OpenPlainFileForReading(const std::string& hostPath, int& fd) {
 }
 
 int OpenPlainFileForReading(const std::string& hostPath, int& fd, struct stat& info) {
-  fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return OpenPlainFileAt(AT_FDCWD, hostPath.c_str(), fd, info);
+}
+
+int OpenPlainFileAt(int folderFd, const char* name, int& fd, struct stat& info) {
+  fd = openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     switch (errno) {
       case ENOENT:

@@ -17,6 +17,8 @@ namespace parlivo {
 int OpenPlainFileForReading(const std::string& hostPath, int& fd);
 // The same, also giving the status of the open file.
 int OpenPlainFileForReading(const std::string& hostPath, int& fd, struct stat& info);
+// The same for a name in the folder open as `folderFd`.
+int OpenPlainFileAt(int folderFd, const char* name, int& fd, struct stat& info);
 
 // Reads until `count` bytes have come or the file ends; never more than asked.
 int ReadUpTo(int fd, void* into, std::size_t count, std::size_t& got);

@@ -2,8 +2,9 @@
 # Installs what is missing, builds Parlivo in Release (no sanitizers) and runs
 # the benchmark of a search round and of the program's waits:
 #   1. search rounds over generated drives of 2,000 and 20,000 text files
-#      (the latter with a folder of 20,000 entries), against grep and the
-#      bare walk-and-read floor on the same tree (each size in a fresh process);
+#      (the latter with a folder of 20,000 entries), against grep, ripgrep
+#      (all threads and one) and the bare walk-and-read floor on the same
+#      tree, warm and cold (each size in a fresh process);
 #   2. processor use of the real program under Xvfb while it waits.
 # Usage: scripts/bench.sh [round_benchmark options, such as --runs 7 --seed 2,
 #        --large for a tree of 200,000 text files as well, --tree DIR for a real folder]
@@ -13,7 +14,7 @@ bash "$root/scripts/setup.sh" test
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPARLIVO_SANITIZE=OFF -DPARLIVO_TESTS=OFF \
   -DPARLIVO_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target parlivo round_benchmark walk_read_floor >/dev/null
+cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target parlivo round_benchmark walk_read_floor >/dev/null
 
 runtime="$(mktemp -d "${TMPDIR:-/tmp}/parlivo-bench-runtime-XXXXXX")"
 trap 'rm -rf "$runtime"' EXIT
@@ -21,7 +22,7 @@ chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
 
 echo "== search round (machine: $(nproc) cores, $(uname -r))"
-"$build/bench/round_benchmark" "$@"
+"$build/bench/round_benchmark" --cold "$@"
 echo
 echo "== waits"
 bash "$root/bench/idle_cpu.sh" "$build" 10

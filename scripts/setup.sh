@@ -14,6 +14,8 @@ if [ "${1:-run}" = test ]; then
          dpkg-dev file desktop-file-utils appstream x11-utils librsvg2-bin
          # what assistive tools read, through AT-SPI on a private session bus
          dbus at-spi2-core python3-pyatspi
+         # what the round benchmark measures the search round against
+         ripgrep
          # a screen reader that the tests run with speech off
          orca)
 fi

@@ -6,6 +6,7 @@
 #include "answer/composer.h"
 #include "search/markdown_text.h"
 #include "search/pictures.h"
+#include "search/read_ahead.h"
 #include "search/term_search.h"
 #include "search/text_loader.h"
 #include "search/today_match.h"
@@ -118,8 +119,11 @@ Next ScanFile(ChatState& state, RoundRecord& round, const Text255& directory, co
   // being cleaned or put into the workspace: the workspace is read only right
   // after a text was put into it, by this loop or by a recalled file.
   const std::string_view raw(reinterpret_cast<const char*>(state.TextBuffer.get()), state.TextLength);
-  if (!SectionMayAnswer(state, TakeQueryView(state), raw)) {
-    const std::int32_t afterLast = LineAfterLastTested(raw);
+  const QueryView view = TakeQueryView(state);
+  AheadFinding ahead;
+  const bool readAhead = FindingReadAhead(state, view, raw, ahead);
+  if (readAhead ? ahead.passOver : !SectionMayAnswer(state, view, raw)) {
+    const std::int32_t afterLast = readAhead ? ahead.lineAfterLastTested : LineAfterLastTested(raw);
     state.TextBuffer.reset();
     state.MatchLine = 1;
     ShowHintAfterFruitlessFiles(state);
@@ -194,6 +198,7 @@ void ScanDirectoryFiles(ChatState& state, RoundRecord& round, const Text255& dir
     state.CurrentFile = round.SavedFile;
     return;
   }
+  AnnounceCandidates(state, round, d);
   if (ExamineEntry(state, round, d, true) == Next::kLeaveDirectory) return;
   for (;;) {
     if (drive.FindNext(round.FileSearch) != kIoOk) {

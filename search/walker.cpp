@@ -2,6 +2,7 @@
 
 #include "analysis/text_helpers.h"
 #include "search/file_scanner.h"
+#include "search/read_ahead.h"
 #include "search/term_search.h"
 
 namespace parlivo {
@@ -38,6 +39,7 @@ void SearchRound(ChatState& state) {
   root += ":\\";
   state.FoundKeyword = "";
   WalkDirectory(state, round, root);
+  EndReadAhead(state);
 }
 
 void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {

@@ -105,6 +105,10 @@ inline void RunGuardedRound(ChatState& state, const std::string& what, unsigned 
   state.NoAnswerYet = true;
   state.FilesTried = 0;
   state.RandomStartDone = false;
+  // The files stand a tick of the file system's clock before the round, so
+  // that the read-ahead may serve them: what changed in the tick it reads in
+  // is always read again.
+  usleep(10000);
   SearchRound(state);
   alarm(0);
   signal(SIGALRM, SIG_DFL);

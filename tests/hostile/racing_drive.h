@@ -5,11 +5,13 @@
 // read from every file, so a test can show what a file cost.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host.h"
@@ -24,6 +26,9 @@ class RacingDrive : public DriveFiles {
   std::map<std::string, std::function<void()>> afterListed;
   // By the last name of the opened path; runs once, after the file's size was taken.
   std::map<std::string, std::function<void()>> afterSize;
+  // By the last name of a folder whose files the file loop announced; runs
+  // once, when the drive's readers have had a moment to read them ahead.
+  std::map<std::string, std::function<void()>> afterReadAhead;
 
   struct Open {
     std::string path;
@@ -42,6 +47,20 @@ class RacingDrive : public DriveFiles {
     const int code = drive_.FindNext(rec);
     if (code == kIoOk) Listed(rec.current.name);
     return code;
+  }
+  // The read-ahead goes through to the real drive, so that what changes under it is seen as it is.
+  void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
+                 std::shared_ptr<const AheadTest> test) override {
+    drive_.ReadAhead(folder, names, firstBytes, std::move(test));
+    const std::string_view last = folder.substr(folder.rfind('\\') + 1);
+    if (afterReadAhead.count(std::string(last))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      RunOnce(afterReadAhead, std::string(last));
+    }
+  }
+  void EndReadAhead() override { drive_.EndReadAhead(); }
+  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override {
+    return drive_.FindingOfLastOpen(path, length, finding);
   }
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
     std::unique_ptr<ReadFile> inner;

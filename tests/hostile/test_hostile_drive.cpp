@@ -40,6 +40,9 @@ const std::string kCatAnswer = "The cat sat on the mat.";
 const std::string kDogAnswer = "A dog barked at the moon.";
 const std::string kMarkupLine = "<b>cat</b> <img src=x> &amp; <a href=\"file:///etc/passwd\">dog</a>";
 
+// A file on another file system than the drives', which a link may point at.
+constexpr const char* kOffTheDrive = "/dev/shm/parlivo-hostile-off-the-drive.txt";
+
 // The files every drive of these tests holds, whose answers must come as always.
 void OrdinaryFiles(const HostTree& tree) {
   tree.Folder("!first");  // the root's first entry, which the walk never examines
@@ -193,6 +196,43 @@ const HostileCase kCases[] = {
      {},
      {"The dog that folded."},
      {}},
+    {"FileRewrittenAfterItWasReadAhead",
+     [](const HostTree& tree, RacingDrive& drive, std::set<std::string>& touched) {
+       tree.File("rewritten/a.txt", "Nothing to see.\r\n");
+       tree.File("rewritten/b.txt", "The cat read too early.\r\n");
+       drive.afterReadAhead["rewritten"] = [&tree] { tree.File("rewritten/b.txt", "The dog read in time.\r\n"); };
+       touched.insert("rewritten/b.txt");
+     },
+     {"The dog read in time."},
+     {"The cat read too early."},
+     {}},
+    {"FileBecomesAPipeAfterItWasReadAhead",
+     [](const HostTree& tree, RacingDrive& drive, std::set<std::string>& touched) {
+       tree.File("piped/a.txt", "Nothing to see.\r\n");
+       tree.File("piped/piped.txt", "The cat that became a pipe.\r\n");
+       drive.afterReadAhead["piped"] = [&tree] {
+         unlink(tree.Host("piped/piped.txt").c_str());
+         tree.Pipe("piped/piped.txt");
+       };
+       touched.insert("piped/piped.txt");
+     },
+     {},
+     {"The cat that became a pipe."},
+     {}},
+    {"FileBecomesALinkOffTheDriveAfterItWasReadAhead",
+     [](const HostTree& tree, RacingDrive& drive, std::set<std::string>& touched) {
+       tree.File("linked/a.txt", "Nothing to see.\r\n");
+       tree.File("linked/linked.txt", "The cat on the drive.\r\n");
+       std::ofstream(kOffTheDrive, std::ios::binary) << "The dog off the drive.\r\n";
+       drive.afterReadAhead["linked"] = [&tree] {
+         unlink(tree.Host("linked/linked.txt").c_str());
+         tree.Link("linked/linked.txt", kOffTheDrive);
+       };
+       touched.insert("linked/linked.txt");
+     },
+     {},
+     {"The cat on the drive.", "The dog off the drive."},
+     {}},
     {"TinyFiles",
      [](const HostTree& tree, RacingDrive&, std::set<std::string>&) {
        tree.File("empty.txt", "");
@@ -271,6 +311,7 @@ const HostileCase kCases[] = {
 
 class HostileEntry : public ::testing::TestWithParam<HostileCase> {
  protected:
+  void TearDown() override { unlink(kOffTheDrive); }
   HostTree tree_;
   TestChat chat_;
   GoAheadRandom random_;

@@ -1,0 +1,62 @@
+// Where the main thread's time in a round goes: in the drive's listings, in
+// opening and reading files, in the pump, and the rest, the loop's own work
+// on names and texts (testing); and, from the system's accounting of the
+// thread, how much of it ran in the kernel. Timed by the processor's
+// time-stamp counter, which weighs little on what it times.
+#pragma once
+
+#include <x86intrin.h>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace parlivo::bench {
+
+// Ticks of the time-stamp counter, summed over the stretches timed.
+struct Ticks {
+  std::uint64_t total = 0;
+  struct Stretch {
+    explicit Stretch(Ticks& into) : into_(into), start_(__rdtsc()) {}
+    ~Stretch() { into_.total += __rdtsc() - start_; }
+    Ticks& into_;
+    std::uint64_t start_;
+  };
+};
+
+// The real drive layer, counting the files opened (so that the figures can
+// show that the round read every text file) and timing its listings and its
+// opens and reads.
+class TimingDrive : public DriveFiles {
+ public:
+  explicit TimingDrive(DriveFiles& drive) : drive_(drive) {}
+  std::vector<Drive> Drives() override { return drive_.Drives(); }
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
+  int FindNext(SearchRec& rec) override;
+  int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
+  void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
+                 std::shared_ptr<const AheadTest> test) override;
+  void EndReadAhead() override;
+  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override;
+
+  void Reset() {
+    opened = 0;
+    listing = reading = Ticks{};
+  }
+  long opened = 0;
+  Ticks listing, reading;
+
+ private:
+  DriveFiles& drive_;
+};
+
+// The processor time of the calling thread so far, in the kernel and outside it.
+struct ThreadCpu {
+  double kernelMs = 0, userMs = 0;
+  static ThreadCpu Now();
+};
+
+}  // namespace parlivo::bench

@@ -1,0 +1,55 @@
+// A file read ahead, handed out as the open file it came from. While it
+// stands as it was read, its bytes come from memory; once it has changed, or
+// where a read goes past them, they come through its descriptor, which is
+// the open file itself, as a read made now would give them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/posix_read_ahead.h"
+
+namespace parlivo {
+
+// What the last open handed out from a file read ahead: whether every byte
+// read from it came from memory, so that the test's finding on those bytes
+// holds for what the caller got.
+struct AheadServed {
+  std::string drivePath;
+  std::shared_ptr<const AheadTest> test;
+  AheadFinding finding;
+  std::size_t length = 0;  // the bytes read ahead and tested
+  std::size_t given = 0;   // the bytes handed out, all from memory while fromMemory
+  bool fromMemory = true;
+};
+
+class AheadReadFile : public ReadFile {
+ public:
+  // `size` is the file's size as its open found it.
+  AheadReadFile(std::unique_ptr<AheadFile> file, std::int64_t size, std::shared_ptr<AheadServed> served);
+  ~AheadReadFile() override { Close(); }
+  AheadReadFile(const AheadReadFile&) = delete;
+  AheadReadFile& operator=(const AheadReadFile&) = delete;
+
+  int Size(std::int64_t& size) override;
+  int Seek(std::int64_t offset) override;
+  int Read(void* into, std::size_t count, std::size_t& got) override;
+  int Close() override;
+
+ private:
+  // Reads through the descriptor from where the caller stands.
+  int ReadFromFile(void* into, std::size_t count, std::size_t& got);
+
+  std::unique_ptr<AheadFile> file_;
+  std::shared_ptr<AheadServed> served_;
+  std::int64_t size_;
+  std::int64_t position_ = 0;
+  bool looked_ = false;     // whether the file was looked at since it was handed out
+  bool asRead_ = false;     // it stood as it was read when it was looked at
+  bool atPosition_ = true;  // the descriptor stands where the caller does
+};
+
+}  // namespace parlivo

@@ -1,0 +1,92 @@
+#include "search/read_ahead.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/query_engine.h"
+#include "search/markdown_text.h"
+#include "search/text_loader.h"
+#include "search/today_match.h"
+
+namespace parlivo {
+namespace {
+
+// The walk scans folders down to this level, the root being level 1.
+constexpr std::uint8_t kDeepestScannedLevel = 5;
+
+// A .doc or .txt name; with today's text a Markdown note's too, as the file loop has it.
+bool IsCandidateName(TextRule rule, std::string_view name) {
+  if (HoldsCaseBlind(name, ".doc") || HoldsCaseBlind(name, ".txt")) return true;
+  return rule == TextRule::kToday && IsMarkdownName(name);
+}
+
+// May a section hold a term of the query, for the chat's text; made on the
+// main thread, then only read.
+class TermsAheadTest : public AheadTest {
+ public:
+  // `level`: the announced folder's, the root being 1.
+  TermsAheadTest(const ChatState& state, std::uint8_t level)
+      : rule_(state.Text), level_(level), walkEntersAll_(state.Exploring && !state.AreasOnly) {
+    if (state.QueryStatus != kQueryRefused) {
+      for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter)
+        if (!state.Term(letter).empty()) terms_.emplace_back(state.Term(letter).view());
+    }
+    for (const std::string& term : terms_) view_.terms[static_cast<std::size_t>(view_.termCount++)] = term;
+    view_.needsATerm = true;
+  }
+
+  AheadFinding Run(std::string_view name, std::string_view bytes) const override {
+    AheadFinding finding;
+    finding.passOver = rule_ == TextRule::kToday ? !TodaySectionMayAnswer(view_, bytes, IsMarkdownName(name))
+                                                 : !AnyTermInText(view_, bytes);
+    if (finding.passOver) finding.lineAfterLastTested = LineAfterLastTested(bytes);
+    return finding;
+  }
+
+  // Only where the walk goes into every folder but the system's, down to the
+  // deepest it scans: a round kept to areas or to the folders that answered
+  // before has nothing fetched for it that it would not read.
+  bool WarmsBelow(std::string_view name, int level, bool folder) const override {
+    if (!walkEntersAll_ || level_ + level > kDeepestScannedLevel) return false;
+    if (folder) return !IsSystemPath(std::string("\\").append(name));
+    return IsCandidateName(rule_, name);
+  }
+
+  // Whether it was made for the chat's text and the terms that `view` has now.
+  bool Fits(const ChatState& state, const QueryView& view) const {
+    if (state.Text != rule_ || view.termCount != view_.termCount) return false;
+    for (int i = 0; i < view.termCount; ++i)
+      if (view.terms[static_cast<std::size_t>(i)] != view_.terms[static_cast<std::size_t>(i)]) return false;
+    return true;
+  }
+
+ private:
+  TextRule rule_;
+  std::vector<std::string> terms_;
+  QueryView view_;
+  int level_;
+  bool walkEntersAll_;
+};
+
+}  // namespace
+
+void AnnounceCandidates(ChatState& state, const RoundRecord& round, const Text255& directory) {
+  std::vector<std::string_view> names;
+  for (const DirEntry& entry : round.FileSearch.entries)
+    if (IsCandidateName(state.Text, entry.name)) names.push_back(entry.name);
+  if (names.empty()) return;
+  state.host.drives->ReadAhead(directory.view(), names, static_cast<std::size_t>(kReadLimit),
+                               std::make_shared<const TermsAheadTest>(state, round.Depth));
+}
+
+bool FindingReadAhead(ChatState& state, const QueryView& view, std::string_view raw, AheadFinding& finding) {
+  if (!view.needsATerm) return false;
+  const auto* test = dynamic_cast<const TermsAheadTest*>(
+      state.host.drives->FindingOfLastOpen(state.CurrentFile.view(), raw.size(), finding));
+  return test && test->Fits(state, view);
+}
+
+void EndReadAhead(ChatState& state) { state.host.drives->EndReadAhead(); }
+
+}  // namespace parlivo

@@ -1,0 +1,390 @@
+// The drive's read-ahead: what an open serves from it is what an open made
+// at that moment without it would give, whatever happened to the file or its
+// drive since it was read; and once the round is over nothing stays open.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile/hostile_round.h"
+#include "hostile/racing_drive.h"
+#include "platform/posix_ahead_times.h"
+#include "platform/posix_drive_files.h"
+#include "search/file_scanner.h"
+#include "search/text_loader.h"
+#include "shell/text_rule.h"
+#include "support/fakes.h"
+
+namespace parlivo {
+namespace {
+
+using testing::HostTree;
+using std::chrono::milliseconds;
+
+// The descriptors this process has open now.
+int OpenDescriptors() {
+  int count = 0;
+  if (DIR* fds = opendir("/proc/self/fd")) {
+    while (readdir(fds)) ++count;
+    closedir(fds);
+  }
+  return count;
+}
+
+// The first bytes of a file as the text loader reads them: its code, size and bytes.
+struct Opened {
+  int code = -1;
+  std::int64_t size = -1;
+  int readCode = -1;
+  std::string bytes;
+  bool operator==(const Opened&) const = default;
+};
+
+Opened OpenAndRead(DriveFiles& drive, const std::string& path) {
+  Opened opened;
+  std::unique_ptr<ReadFile> file;
+  opened.code = drive.OpenForReading(path, file);
+  if (opened.code != kIoOk) return opened;
+  file->Size(opened.size);
+  std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(opened.size, kReadLimit)), '\0');
+  std::size_t got = 0;
+  opened.readCode = file->Read(bytes.data(), bytes.size(), got);
+  opened.bytes = bytes.substr(0, got);
+  file->Close();
+  return opened;
+}
+
+// Passes over every byte: the test's finding tells which bytes it ran on.
+class LengthTest : public AheadTest {
+ public:
+  AheadFinding Run(std::string_view, std::string_view bytes) const override {
+    return {true, static_cast<std::int32_t>(bytes.size())};
+  }
+};
+
+// Waits until the readers have had time to read a few small files.
+void LetTheReadersRead() { std::this_thread::sleep_for(milliseconds(50)); }
+// Files stand a tick of the file system's clock before they are read ahead.
+void LetTheFilesAge() { std::this_thread::sleep_for(milliseconds(10)); }
+
+TEST(StandsAsSeen, OnlyAChangeTimeOlderThanTheLookByTheMarginVouches) {
+  struct stat seen {};
+  seen.st_dev = 1;
+  seen.st_ino = 2;
+  seen.st_size = 100;
+  seen.st_ctim = {1000, 500};
+  const timespec look = {1003, 0};
+  struct Case {
+    const char* what;
+    std::function<void(struct stat&)> change;
+    timespec margin;
+    bool stands;
+  };
+  const Case cases[] = {
+      {"unchanged, fine-grained times", [](struct stat&) {}, {0, 0}, true},
+      {"unchanged, two-second times, three seconds old", [](struct stat&) {}, {2, 0}, true},
+      {"unchanged, but as new as the look allows to miss", [](struct stat&) {}, {2, 999999999}, false},
+      {"another change time", [](struct stat& now) { now.st_ctim.tv_nsec = 501; }, {0, 0}, false},
+      {"another size", [](struct stat& now) { now.st_size = 99; }, {0, 0}, false},
+      {"another file", [](struct stat& now) { now.st_ino = 3; }, {0, 0}, false},
+      {"another drive", [](struct stat& now) { now.st_dev = 4; }, {0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    struct stat now = seen;
+    c.change(now);
+    EXPECT_EQ(StandsAsSeen(now, seen, look, c.margin), c.stands) << c.what;
+  }
+  struct stat recent = seen;
+  recent.st_ctim = look;  // changed in the tick of the look itself
+  EXPECT_FALSE(StandsAsSeen(recent, recent, look, {0, 0}));
+}
+
+TEST(TimesMargin, FineOnTheTestsFileSystemAndNoneWhereStatusMayComeFromACache) {
+  testing::HostTree tree;
+  const int local = open(tree.Root().c_str(), O_PATH | O_DIRECTORY);
+  const std::optional<timespec> margin = TimesMargin(local);
+  ASSERT_TRUE(margin.has_value()) << "the tests' temporary folder lies on a local file system";
+  EXPECT_LE(margin->tv_sec, 2);
+  close(local);
+  const int proc = open("/proc/self", O_PATH | O_DIRECTORY);
+  EXPECT_FALSE(TimesMargin(proc).has_value());
+  close(proc);
+}
+
+class ReadAhead : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(tree_.Root().empty()); }
+  std::unique_ptr<PosixDriveFiles> Drive() {
+    return std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', tree_.Root()}});
+  }
+  // Lists the folder for its files, as the file loop does, and announces `names` in it.
+  void Announce(PosixDriveFiles& drive, const std::string& folder, const std::vector<std::string_view>& names) {
+    SearchRec listing;
+    drive.FindFirst(folder + "\\*.*", 0xED, listing, nullptr);
+    drive.ReadAhead(folder, names, static_cast<std::size_t>(kReadLimit), std::make_shared<LengthTest>());
+  }
+  HostTree tree_;
+};
+
+TEST_F(ReadAhead, ServesWhatAnOpenMadeNowGivesAndTheTestsFindingOnThoseBytes) {
+  const std::string big(40000, 'b');
+  tree_.File("docs/plain.txt", "The cat sat.\r\n");
+  tree_.File("docs/big.txt", big);
+  tree_.File("docs/empty.txt", "");
+  tree_.File("docs/Mixed.TXT", "Mixed case.");
+  tree_.Pipe("docs/pipe.txt");
+  tree_.Link("docs/zero.txt", "/dev/zero");
+  tree_.Folder("docs/folder.txt");
+  LetTheFilesAge();
+  const auto ahead = Drive();
+  const std::vector<std::string_view> names = {"plain.txt", "big.txt",    "empty.txt", "mixed.txt",
+                                               "pipe.txt",  "zero.txt",   "folder.txt", "missing.txt"};
+  Announce(*ahead, "C:\\docs", names);
+  LetTheReadersRead();
+  const auto plain = Drive();
+  SearchRec listing;
+  plain->FindFirst("C:\\docs\\*.*", 0xED, listing, nullptr);
+  for (const std::string_view name : names) {
+    const std::string path = "C:\\docs\\" + std::string(name);
+    const Opened served = OpenAndRead(*ahead, path);
+    EXPECT_EQ(served, OpenAndRead(*plain, path)) << path;
+    AheadFinding finding;
+    const bool found = ahead->FindingOfLastOpen(path, served.bytes.size(), finding) != nullptr;
+    EXPECT_EQ(found, served.code == kIoOk) << path;  // every plain file came from memory
+    if (found) {
+      EXPECT_EQ(finding.lineAfterLastTested, static_cast<std::int32_t>(served.bytes.size())) << path;
+    }
+  }
+  AheadFinding finding;
+  EXPECT_EQ(ahead->FindingOfLastOpen("C:\\docs\\plain.txt", 14, finding), nullptr)
+      << "only the last open's finding is given";
+}
+
+// What happens to a file between the moment it was read ahead and its open.
+struct Change {
+  const char* name;
+  std::function<void(const HostTree&)> apply;
+};
+
+const Change kChanges[] = {
+    {"RewrittenInPlace", [](const HostTree& tree) { tree.File("docs/cat.txt", "The dog ran.\r\n"); }},
+    {"Grown", [](const HostTree& tree) { tree.File("docs/cat.txt", "The cat sat and then it ran off.\r\n"); }},
+    {"CutShort", [](const HostTree& tree) { truncate(tree.Host("docs/cat.txt").c_str(), 3); }},
+    {"Removed", [](const HostTree& tree) { unlink(tree.Host("docs/cat.txt").c_str()); }},
+    {"ReplacedByAPipe",
+     [](const HostTree& tree) {
+       unlink(tree.Host("docs/cat.txt").c_str());
+       tree.Pipe("docs/cat.txt");
+     }},
+    {"ReplacedByALinkToADevice",
+     [](const HostTree& tree) {
+       unlink(tree.Host("docs/cat.txt").c_str());
+       tree.Link("docs/cat.txt", "/dev/zero");
+     }},
+    {"ReplacedByAnotherFile",
+     [](const HostTree& tree) {
+       tree.File("docs/other.txt", "The owl flew.\r\n");
+       rename(tree.Host("docs/other.txt").c_str(), tree.Host("docs/cat.txt").c_str());
+     }},
+    {"FolderReplaced",
+     [](const HostTree& tree) {
+       rename(tree.Host("docs").c_str(), tree.Host("old-docs").c_str());
+       tree.File("docs/cat.txt", "The new cat.\r\n");
+     }},
+    {"DriveGone",  // at once, also within the moment a look at the root serves other operations
+     [](const HostTree& tree) { rename(tree.Root().c_str(), (tree.Root() + "-gone").c_str()); }},
+};
+
+class ReadAheadChange : public ReadAhead, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(ReadAheadChange, TheOpenGivesTheFileAsItIsThen) {
+  tree_.File("docs/cat.txt", "The cat sat.\r\n");
+  tree_.File("docs/dog.txt", "The dog sat.\r\n");
+  LetTheFilesAge();
+  const auto ahead = Drive();
+  Announce(*ahead, "C:\\docs", {"cat.txt", "dog.txt"});
+  // A drive without the read-ahead that listed the folder at the same moment.
+  const auto plain = Drive();
+  SearchRec listing;
+  plain->FindFirst("C:\\docs\\*.*", 0xED, listing, nullptr);
+  LetTheReadersRead();
+  // The drive's root looked at just now, so that a look moments old could stand in for the next.
+  ASSERT_TRUE(ahead->HostPath("C:\\docs").has_value());
+  GetParam().apply(tree_);
+  const Opened served = OpenAndRead(*ahead, "C:\\docs\\cat.txt");
+  const Opened now = OpenAndRead(*plain, "C:\\docs\\cat.txt");
+  EXPECT_EQ(served, now);
+  AheadFinding finding;
+  EXPECT_EQ(ahead->FindingOfLastOpen("C:\\docs\\cat.txt", served.bytes.size(), finding), nullptr)
+      << "a changed file is never judged by what was read ahead";
+  rename((tree_.Root() + "-gone").c_str(), tree_.Root().c_str());  // for the clean-up
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadAheadChange, ::testing::ValuesIn(kChanges),
+                         [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
+
+TEST_F(ReadAhead, EndsWithNothingOpenOrQueuedWhateverWasTaken) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("file" + std::to_string(i) + ".txt");
+    tree_.File("many/" + names.back(), std::string(static_cast<std::size_t>(100 + i * 97), 'x'));
+  }
+  LetTheFilesAge();
+  const int before = OpenDescriptors();
+  const auto drive = Drive();
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  Announce(*drive, "C:\\many", views);
+  LetTheReadersRead();
+  EXPECT_GT(OpenDescriptors(), before) << "the readers hold what they read";
+  EXPECT_EQ(OpenAndRead(*drive, "C:\\many\\file0.txt").code, kIoOk);
+  EXPECT_EQ(OpenAndRead(*drive, "C:\\many\\file7.txt").code, kIoOk);
+  drive->EndReadAhead();
+  EXPECT_EQ(OpenDescriptors(), before);
+  // A new announcement replaces the old one, which lets go of all it held.
+  Announce(*drive, "C:\\many", views);
+  Announce(*drive, "C:\\many", {views[299]});
+  LetTheReadersRead();
+  drive->EndReadAhead();
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// A drive that passes everything on but the read-ahead.
+class WithoutReadAhead : public DriveFiles {
+ public:
+  explicit WithoutReadAhead(DriveFiles& drive) : drive_(drive) {}
+  std::vector<Drive> Drives() override { return drive_.Drives(); }
+  int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override {
+    return drive_.FindFirst(pattern, mask, rec, pump);
+  }
+  int FindNext(SearchRec& rec) override { return drive_.FindNext(rec); }
+  int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
+    return drive_.OpenForReading(path, file);
+  }
+
+ private:
+  DriveFiles& drive_;
+};
+
+struct RoundSeen {
+  std::vector<std::string> answers;
+  std::vector<std::pair<std::string, int>> opens;
+  std::uint16_t answerCount = 0;
+  std::int32_t matchLine = 0;
+  bool operator==(const RoundSeen&) const = default;
+};
+
+// A round over the tree in which the user sends "dog" at the pump `sendAt`,
+// reading the text as described or today's.
+RoundSeen RoundOver(const HostTree& tree, bool readAhead, int sendAt, bool today) {
+  PosixDriveFiles posix({{'c', tree.Root()}});
+  WithoutReadAhead hidden(posix);
+  testing::RacingDrive drive(readAhead ? static_cast<DriveFiles&>(posix) : hidden);
+  testing::TestChat chat;
+  testing::GoAheadRandom random;
+  chat.state.host.drives = &drive;
+  chat.state.host.random = &random;
+  chat.EndDelaysAtOnce();
+  chat.state.TodayTextWanted = today;
+  PickTextRule(chat.state);
+  RoundSeen seen;
+  LabelModel& label = chat.state.Form1.Label3;
+  label.onChange = [&] {
+    if (!label.Caption().empty()) seen.answers.push_back(label.Caption());
+  };
+  int pumps = 0;
+  auto delays = chat.pump.onPump;
+  chat.pump.onPump = [&] {
+    if (delays) delays();
+    if (++pumps == sendAt) SetUpQuery(chat.state, "dog");
+  };
+  testing::RunGuardedRound(chat.state, "a round with a new message");
+  for (const auto& open : drive.opens) seen.opens.emplace_back(open.path, open.code);
+  seen.answerCount = chat.state.AnswerCount;
+  seen.matchLine = chat.state.MatchLine;
+  return seen;
+}
+
+TEST_F(ReadAhead, ARoundSeesTheSameAsWithoutItAlsoWhenTheQueryChangesMidway) {
+  for (int f = 0; f < 12; ++f) {
+    const std::string n = std::to_string(f);
+    tree_.File("a/notes" + n + ".txt", "Nothing here " + n + ".\r\n");
+    tree_.File("a/dog" + n + ".txt", "A line.\r\nThe dog " + n + " barked.\r\n");
+    tree_.File("a/b/cat" + n + ".doc", "The cat " + n + " slept.\r\nThe dog " + n + " woke.\r\n");
+  }
+  tree_.File("pets.txt", "The cat sat on the mat.\r\n");
+  tree_.File("a/b/notes.md", "# The dog\r\nA *dog* in Markdown.\r\n");
+  tree_.File("a/caf\xc3\xa9.txt", "Le chien, the dog, est l\xc3\xa0.\r\n");
+  for (const bool today : {false, true}) {
+    for (const int sendAt : {0, 3, 20, 45}) {
+      const RoundSeen with = RoundOver(tree_, true, sendAt, today);
+      const RoundSeen without = RoundOver(tree_, false, sendAt, today);
+      EXPECT_EQ(with, without) << "message sent at pump " << sendAt << (today ? ", today's text" : "");
+      EXPECT_FALSE(with.answers.empty()) << sendAt;
+    }
+  }
+}
+
+// Keeps the tests the file loop hands the drive with each announcement.
+class KeepingTheTests : public WithoutReadAhead {
+ public:
+  using WithoutReadAhead::WithoutReadAhead;
+  void ReadAhead(std::string_view folder, const std::vector<std::string_view>&, std::size_t,
+                 std::shared_ptr<const AheadTest> test) override {
+    tests.emplace_back(std::string(folder), std::move(test));
+  }
+  std::vector<std::pair<std::string, std::shared_ptr<const AheadTest>>> tests;
+};
+
+TEST_F(ReadAhead, WarmsOnlyWhatTheWalkWillReadForIt) {
+  tree_.File("a.txt", "Nothing.\r\n");
+  tree_.File("letters/b/c/d/deep.txt", "Nothing.\r\n");
+  PosixDriveFiles posix({{'c', tree_.Root()}});
+  KeepingTheTests drive(posix);
+  for (const bool exploring : {true, false}) {
+    testing::TestChat chat;
+    testing::GoAheadRandom random;
+    chat.state.host.drives = &drive;
+    chat.state.host.random = &random;
+    drive.tests.clear();
+    chat.state.Form1.ListBox1.Add("c:\\letters");
+    testing::RunGuardedRound(chat.state, "a round", 120, exploring);
+    ASSERT_FALSE(drive.tests.empty());
+    const AheadTest& atRoot = *drive.tests.front().second;
+    EXPECT_EQ(drive.tests.front().first, "C:");
+    EXPECT_EQ(atRoot.WarmsBelow("letters", 1, true), exploring);
+    EXPECT_FALSE(atRoot.WarmsBelow("WINDOWS", 1, true)) << "the walk never enters the system's folders";
+    EXPECT_FALSE(atRoot.WarmsBelow("dos", 2, true));
+    EXPECT_EQ(atRoot.WarmsBelow("Notes.TXT", 4, false), exploring) << "four levels below the root are scanned";
+    EXPECT_FALSE(atRoot.WarmsBelow("notes.txt", 5, false)) << "five are not";
+    EXPECT_FALSE(atRoot.WarmsBelow("photo.bmp", 1, false)) << "only candidates are fetched";
+  }
+}
+
+TEST_F(ReadAhead, NothingStaysOpenAfterARoundOrWhenTheChatEndsMidway) {
+  for (int f = 0; f < 40; ++f) tree_.File("a/b/note" + std::to_string(f) + ".txt", "Nothing to see.\r\n");
+  const int before = OpenDescriptors();
+  PosixDriveFiles drive({{'c', tree_.Root()}});
+  for (const int endAt : {0, 5}) {
+    testing::TestChat chat;
+    testing::GoAheadRandom random;
+    chat.state.host.drives = &drive;
+    chat.state.host.random = &random;
+    int pumps = 0;
+    chat.pump.onPump = [&] {
+      if (endAt > 0 && ++pumps == endAt) chat.state.StopChat = true;  // End Chat
+    };
+    testing::RunGuardedRound(chat.state, "a round that ends");
+    EXPECT_EQ(OpenDescriptors(), before) << "ended at pump " << endAt;
+  }
+}
+
+}  // namespace
+}  // namespace parlivo
