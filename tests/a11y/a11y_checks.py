@@ -67,6 +67,17 @@ def pump(seconds, until=None):
     return until() if until is not None else True
 
 
+def stop(process):
+    """Ends a process the check started: asked first, killed if it will not go."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Program:
     """The real program, started with a fixture home and ended by its pid."""
 
@@ -138,13 +149,7 @@ class Program:
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def end(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
         self.log.close()
 
 
@@ -411,13 +416,7 @@ class Orca:
         return pump(seconds, lambda: test(self.text()))
 
     def end(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
         self.out.close()
 
 
