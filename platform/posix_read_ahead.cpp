@@ -35,11 +35,13 @@ AheadReaders::~AheadReaders() {
     Publish();
   }
   work_.notify_all();
+  disk_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void AheadReaders::StartReaders() {
-  for (unsigned i = 0; i < std::max(limits_.readers, 1u); ++i) threads_.emplace_back([this] { Readers(); });
+  const unsigned count = std::max({limits_.readers, limits_.diskReaders, 1u});
+  for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this, i] { Readers(i); });
 }
 
 void AheadReaders::Wake(bool readersAsleep) {
@@ -208,7 +210,9 @@ void AheadReaders::Ready(Entry& entry) {
 void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following) {
   AheadStep& step = entry.step;
   if (step.kind == AheadStep::Kind::kRead) {
+    const auto start = SteadyClock::now();
     for (AheadFile& file : step.files) ReadAheadOne(file);
+    if (!step.files.empty()) NoteReadTime((SteadyClock::now() - start) / step.files.size());
     return;
   }
   ListAheadOne(step, walk.device);
@@ -216,15 +220,39 @@ void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadSt
     StepsOfListing(*step.listing, step.hostFolder, step.depth, step.node, step.folder, walk, 0, following);
 }
 
-void AheadReaders::Readers() {
+// A file the system holds in memory is opened, read and closed in some tens
+// of microseconds; one from the disk takes a millisecond or more.
+constexpr auto kDiskBoundPerFile = std::chrono::microseconds(250);
+constexpr auto kMemoryBoundPerFile = std::chrono::microseconds(60);
+
+void AheadReaders::NoteReadTime(std::chrono::nanoseconds perFile) {
+  if (perFile >= kDiskBoundPerFile) {
+    if (!diskBound_.exchange(true, std::memory_order_relaxed) && limits_.diskReaders > limits_.readers) {
+      // The lock orders the change before a sleeping reader's look at it.
+      { std::lock_guard lock(mutex_); }
+      disk_.notify_all();
+    }
+  } else if (perFile <= kMemoryBoundPerFile) {
+    diskBound_.store(false, std::memory_order_relaxed);
+  }
+}
+
+void AheadReaders::Readers(unsigned index) {
   std::unique_lock lock(mutex_);
   for (;;) {
+    // The walk's main thread leaves the closing of what it dropped to the readers.
+    LetGoOfTheDropped(lock);
+    // A further reader sleeps while the reads do not wait for the disk.
+    if (!Works(index)) {
+      disk_.wait(lock, [&] { return stop_ || Works(index); });
+      if (stop_) return;
+    }
     // A moment's spin before sleeping: the walk takes what was made moments
     // after it was made, and waking a sleeping thread costs more than reading a small file.
     for (const auto until = SteadyClock::now() + kSpinMoment; !stop_ && !ReaderMayTakeNext();) {
       if (SteadyClock::now() >= until) {
         ++idleReaders_;
-        work_.wait(lock, [this] { return stop_ || ReaderMayTakeNext(); });
+        work_.wait(lock, [&] { return stop_ || !Works(index) || ReaderMayTakeNext(); });
         --idleReaders_;
         break;
       }
@@ -233,6 +261,7 @@ void AheadReaders::Readers() {
       lock.lock();
     }
     if (stop_) return;
+    if (!Works(index) || !ReaderMayTakeNext()) continue;
     std::shared_ptr<Entry> entry = *next_;
     entry->state.store(Entry::State::kMaking, std::memory_order_relaxed);
     SkipTaken();
@@ -330,6 +359,7 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
       PopBelow(at, letGo);  // what followed from a listing made too early goes with it
     }
     Remove(at, letGo);
+    LetGoLater(letGo);
     // Spinning readers see the room at once; sleeping ones hear of it once a good part is free.
     Publish();
     wake = idleReaders_ > 0 && RoomRegained(heldBefore);
@@ -379,6 +409,7 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
     if (makeHere) Ready(*entry);
     taken_ = entry;
     takenNext_ = 0;
+    LetGoLater(letGo);
     Publish();
     wake = idleReaders_ > 0 && RoomRegained(heldBefore);
     lowOnBlocks = blocks_.size() * 2 < kMostSpareBlocks;
@@ -409,6 +440,28 @@ void AheadReaders::TopUpBlocks() {
     if (blocks_.size() < kMostSpareBlocks) blocks_.push_back(std::move(block));
 }
 
+void AheadReaders::LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo) {
+  for (std::shared_ptr<Entry>& entry : letGo)
+    if (entry) graveyard_.push_back(std::move(entry));
+  letGo.clear();
+}
+
+void AheadReaders::LetGoOfTheDropped(std::unique_lock<SpinLock>& lock) {
+  if (graveyard_.empty()) return;
+  std::vector<std::shared_ptr<Entry>> dropped;
+  dropped.swap(graveyard_);
+  ++making_;  // what it holds counts as being made until it is closed
+  lock.unlock();
+  dropped.clear();
+  lock.lock();
+  --making_;
+  if (mainWaits_) {
+    lock.unlock();
+    made_.notify_all();
+    lock.lock();
+  }
+}
+
 void AheadReaders::DropAll() {
   std::vector<std::shared_ptr<Entry>> letGo;
   letGo.push_back(std::move(taken_));
@@ -424,6 +477,8 @@ void AheadReaders::DropAll() {
       made_.wait(lock, [this] { return making_ == 0; });
       mainWaits_ = false;
     }
+    for (std::shared_ptr<Entry>& entry : graveyard_) letGo.push_back(std::move(entry));
+    graveyard_.clear();
   }
 }
 

@@ -57,18 +57,28 @@ class SpinLock {
   std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
 };
 
-// Six readers keep a cold disk as busy as more do here (15 processors, a
-// round over 20,000 files); fewer where there are fewer processors, two
-// being left to the main thread and the rest of the machine.
+// Six readers keep pace with the walk over files the system holds in memory
+// (15 processors, a round over 20,000 files: more only contend for the
+// queue); fewer where there are fewer processors, two being left to the main
+// thread and the rest of the machine.
 inline unsigned DefaultReaders() {
   const unsigned processors = std::thread::hardware_concurrency();
   return processors <= 3 ? 1 : std::min(processors - 2, 6u);
+}
+// While the files must come from the disk, waiting readers cost nothing but
+// a thread each, and sixteen keep it busier (a cold round over 20,000 files
+// here: 0.50 s with six, 0.33 s with twelve, 0.30 s with sixteen).
+inline unsigned DefaultDiskReaders() {
+  return std::thread::hardware_concurrency() <= 3 ? DefaultReaders() : 16u;
 }
 
 class AheadReaders {
  public:
   struct Limits {
     unsigned readers = DefaultReaders();  // none: nothing is read ahead
+    // As many in all while the files read take the disk's time (fewer than
+    // `readers`: no more are started).
+    unsigned diskReaders = DefaultDiskReaders();
     // Held ahead at most: steps taken by a reader and not yet by the walk,
     // and their bytes (a file's block holds its first bytes at most).
     std::size_t mostBytes = std::size_t{8} << 20;
@@ -132,12 +142,20 @@ class AheadReaders {
     std::size_t held = 0;  // bytes counted against the bound while it is held
   };
 
-  void Readers();
+  void Readers(unsigned index);
+  // Whether reader `index` is one that works now: the first `readers`
+  // always, the others only while reads wait for the disk.
+  bool Works(unsigned index) const {
+    return index < limits_.readers || diskBound_.load(std::memory_order_relaxed);
+  }
+  // Notes how long a reader took per file of a step it read, and wakes the
+  // further readers when the disk became what the reads wait for.
+  void NoteReadTime(std::chrono::nanoseconds perFile);
   bool ReaderMayTakeNext() const;
   // Sets workWaits_ as the plan now stands, with the lock held.
   void Publish() { workWaits_.store(stop_ || ReaderMayTakeNext(), std::memory_order_release); }
   // Makes one step, outside the lock; a List step gives the steps that follow it.
-  static void Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following);
+  void Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following);
   // Readies a step that is taken now, with the lock held: the test of the
   // query as it stands, and the blocks its files are read into.
   void Ready(Entry& entry);
@@ -156,6 +174,12 @@ class AheadReaders {
   // below it), which stays.
   void PopBelow(Plan::iterator at, std::vector<std::shared_ptr<Entry>>& letGo);
   void DropPlan(std::vector<std::shared_ptr<Entry>>& letGo);
+  // Hands the entries let go of to the readers, with the lock held, so that
+  // the closing of their descriptors and the freeing of their blocks is no
+  // work of the main thread's.
+  void LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo);
+  // A reader's part of that, with the lock held (it is let go of meanwhile).
+  void LetGoOfTheDropped(std::unique_lock<SpinLock>& lock);
   // The main thread's wait for a reader to finish `entry`.
   void WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry);
   // Moves the first step to take past those taken since.
@@ -169,6 +193,7 @@ class AheadReaders {
   const Limits limits_;
   SpinLock mutex_;
   std::condition_variable_any work_;  // for the readers: steps queued, room made, or stop
+  std::condition_variable_any disk_;  // for the further readers: the reads wait for the disk, or stop
   std::condition_variable_any made_;  // for the main thread: a step made
 
   AheadWalk walk_;
@@ -187,6 +212,7 @@ class AheadReaders {
   std::size_t heldSteps_ = 0;   // taken by a reader and not by the walk
   std::size_t heldBytes_ = 0;
   std::size_t idleReaders_ = 0;  // readers asleep, waiting for work or room
+  std::vector<std::shared_ptr<Entry>> graveyard_;  // let go of by the main thread, to be closed by a reader
   // Blocks of firstBytes + 1 bytes for readers to read into, made by the main thread.
   static constexpr std::size_t kMostSpareBlocks = 64;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
@@ -194,6 +220,8 @@ class AheadReaders {
   // Whether a reader may take the next step (or must stop): kept so with the
   // lock held, so that a spinning reader watches it without taking the lock.
   std::atomic<bool> workWaits_{false};
+  // Whether the files read lately came from the disk rather than the system's memory.
+  std::atomic<bool> diskBound_{false};
   bool mainWaits_ = false;
   bool stop_ = false;
   std::vector<std::thread> threads_;  // started with the first walk ahead
