@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -369,6 +370,43 @@ TEST_F(ReadAhead, ARoundSeesTheSameAsWithoutItAlsoWhenTheQueryChangesMidway) {
       EXPECT_EQ(with, without) << "message sent at pump " << sendAt << (today ? ", today's text" : "");
       EXPECT_FALSE(with.answers.empty()) << sendAt;
     }
+  }
+}
+
+// Lets the walk ahead go into every folder and read every file.
+class ReachingTest : public LengthTest {
+ public:
+  bool MayReach(std::string_view, int, bool) const override { return true; }
+};
+
+// The names a visit's listing of the folder's files shows.
+std::vector<std::string> VisitListing(DriveFiles& drive, const std::string& folder) {
+  SearchRec rec;
+  std::vector<std::string> names;
+  for (int code = drive.FindFirst(folder + "\\*.*", 0xED, rec, nullptr); code == kIoOk; code = drive.FindNext(rec))
+    names.push_back(rec.current.name);
+  return names;
+}
+
+TEST_F(ReadAhead, AListingMadeAheadServesOneVisitOfItsRoundAndNoOther) {
+  tree_.File("top.txt", "Nothing.\r\n");
+  tree_.File("zsub/old.txt", "Nothing.\r\n");
+  LetTheFilesAge();
+  const auto drive = Drive();
+  for (const bool sameRound : {true, false}) {
+    SCOPED_TRACE(sameRound ? "a second visit in the round" : "a visit in the next round");
+    Announce(*drive, "C:", {"top.txt"}, std::make_shared<ReachingTest>());
+    LetTheReadersRead();  // zsub is listed ahead meanwhile (the walk passes over the root's first entry)
+    const std::string added = sameRound ? "new1.txt" : "new2.txt";
+    if (sameRound) {
+      EXPECT_EQ(VisitListing(*drive, "C:\\zsub"), std::vector<std::string>{"old.txt"});
+    } else {
+      drive->EndReadAhead();  // the round ends with zsub listed ahead and not visited
+    }
+    tree_.File("zsub/" + added, "Nothing.\r\n");
+    const std::vector<std::string> seen = VisitListing(*drive, "C:\\zsub");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), added), seen.end());
+    drive->EndReadAhead();
   }
 }
 
