@@ -21,7 +21,11 @@
 //
 //   round_benchmark --make-tree EMPTY_FOLDER TEXT_FILES SEED
 //
-// only writes a tree, for measurements made elsewhere.
+// only writes a tree, for measurements made elsewhere, and
+//
+//   round_benchmark --rounds-only TREE TEXT_FILES RUNS [--readers N] [--ahead-kb KB]
+//
+// runs only the program's rounds over it, one after another, for a profiler.
 #include <unistd.h>
 #include <x86intrin.h>
 
@@ -180,7 +184,7 @@ std::string Spread(const char* name, const std::vector<double>& values) {
 // `textFiles` is how many the round must read, or -1 for a tree whose count
 // is not known. Prints one line of name=value pairs.
 int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, int runs, bool cold,
-                AheadReaders::Limits readAhead) {
+                AheadReaders::Limits readAhead, bool roundsOnly) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
 
@@ -249,6 +253,20 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
                  cpuAfter.kernelMs - cpuBefore.kernelMs,
                  cpuAfter.userMs - cpuBefore.userMs};
   };
+  if (roundsOnly) {  // for a profiler: the rounds alone, one after another
+    std::vector<double> roundMs, listMs, readMs, cpuMs;
+    for (int r = 0; r <= runs; ++r) {
+      const Round round = runRound();
+      if (r == 0) continue;  // the warm-up
+      roundMs.push_back(round.ms);
+      listMs.push_back(round.listMs);
+      readMs.push_back(round.readMs);
+      cpuMs.push_back(round.kernelMs + round.userMs);
+    }
+    std::printf("%s%s%s%s\n", Spread("round", roundMs).c_str(), Spread("list", listMs).c_str(),
+                Spread("read", readMs).c_str(), Spread("cpu", cpuMs).c_str());
+    return 0;
+  }
   const std::vector<std::string> environment = {"LC_ALL=C", "PATH=" + std::string(std::getenv("PATH"))};
   Contender grep({"grep", "-rlwi", kAbsentWord, "--include=*.txt", "--include=*.TXT", "--include=*.doc", tree});
   // Every file grep reads, whatever ignore files or hidden names say; the
@@ -399,7 +417,7 @@ int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, st
 
 int main(int argc, char** argv) {
   using namespace parlivo::bench;
-  if (argc >= 5 && std::strcmp(argv[1], "--measure") == 0) {
+  if (argc >= 5 && (std::strcmp(argv[1], "--measure") == 0 || std::strcmp(argv[1], "--rounds-only") == 0)) {
     // Then: --cold, and the read-ahead's readers and bytes, as the parent was given them.
     parlivo::AheadReaders::Limits readAhead;
     bool cold = false;
@@ -409,7 +427,8 @@ int main(int argc, char** argv) {
       if (option == "--readers" && i + 1 < argc) readAhead.readers = static_cast<unsigned>(std::atoi(argv[++i]));
       if (option == "--ahead-kb" && i + 1 < argc) readAhead.mostBytes = std::stoul(argv[++i]) << 10;
     }
-    return MeasureTree(argc, argv, argv[2], std::atol(argv[3]), std::atoi(argv[4]), cold, readAhead);
+    return MeasureTree(argc, argv, argv[2], std::atol(argv[3]), std::atoi(argv[4]), cold, readAhead,
+                       std::strcmp(argv[1], "--rounds-only") == 0);
   }
   if (argc == 5 && std::strcmp(argv[1], "--make-tree") == 0) {  // a tree to keep, for other measurements
     const long size = std::atol(argv[3]);

@@ -25,6 +25,10 @@ class TimedFile : public ReadFile {
     Ticks::Stretch timed(reading_);
     return file_->Close();
   }
+  bool TakeFirstBytes(std::size_t count, std::unique_ptr<std::uint8_t[]>& block) override {
+    Ticks::Stretch timed(reading_);
+    return file_->TakeFirstBytes(count, block);
+  }
 
  private:
   std::unique_ptr<ReadFile> file_;

@@ -63,6 +63,7 @@ set(PARLIVO_POSIX_SOURCES
   platform/dos_wildcard.cpp platform/dos_wildcard.h
   platform/drive_discovery.cpp platform/drive_discovery.h
   platform/posix_ahead_file.cpp platform/posix_ahead_file.h
+  platform/posix_ahead_step.cpp platform/posix_ahead_step.h
   platform/posix_ahead_times.cpp platform/posix_ahead_times.h
   platform/posix_case_blind_names.cpp platform/posix_case_blind_names.h
   platform/posix_drive_files.cpp platform/posix_drive_files.h

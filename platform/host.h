@@ -69,13 +69,12 @@ class AheadTest {
   virtual ~AheadTest() = default;
   // `name` is the file's last name as the drive path has it.
   virtual AheadFinding Run(std::string_view name, std::string_view bytes) const = 0;
-  // Whether a file of this name, `level` folders below the announced one (1
-  // for the folders in it), may be announced soon, or with `folder` whether
-  // the walk may go into a folder of this name there: the drive may
-  // meanwhile have the system fetch such files' first bytes into its cache,
-  // which changes nothing but how soon they can be read.
-  virtual bool WarmsBelow(std::string_view name, int level, bool folder) const {
-    (void)name, (void)level, (void)folder;
+  // Whether the walk of this round may go into a folder of this name at
+  // `depth` (the root is at 1), or, with `folder` false, open a file of this
+  // name in a folder at `depth`: the drive may list such folders and read
+  // such files ahead meanwhile, which changes nothing but how soon they are there.
+  virtual bool MayReach(std::string_view name, int depth, bool folder) const {
+    (void)name, (void)depth, (void)folder;
     return false;
   }
 };
@@ -89,6 +88,14 @@ class ReadFile {
   // Reads up to `count` bytes; `got` is how many arrived.
   virtual int Read(void* into, std::size_t count, std::size_t& got) = 0;
   virtual int Close() = 0;
+  // For a file that already holds its first `count` bytes in memory, before
+  // any read: hands over the block that holds them, with room for one byte
+  // more, as a Read of them would give them, and stands after them. False
+  // when it holds no such block; then Read as usual.
+  virtual bool TakeFirstBytes(std::size_t count, std::unique_ptr<std::uint8_t[]>& block) {
+    (void)count, (void)block;
+    return false;
+  }
 };
 
 // The user's drives, in drive-path form: C:\LETTERS\OLD.TXT (any case).
@@ -111,11 +118,13 @@ class DriveFiles {
   virtual int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) = 0;
 
   // The file loop's next opens: `folder` (a drive path without a closing
-  // backslash) and the names in it that it will open next, in that order.
-  // The drive may open them and read their first `firstBytes` ahead, on
-  // threads of its own, running `test` (when one is given) on what it read;
-  // OpenForReading of folder\name then serves those bytes while the file
-  // stands as it was read. A new announcement replaces the one before.
+  // backslash), just listed for its files, and the names in it that it will
+  // open next, in that order (none, too). The drive may open them and read
+  // their first `firstBytes` ahead, on threads of its own, running `test`
+  // (when one is given) on what it read, and go on ahead of the walk as
+  // `test` says it may go; OpenForReading of folder\name then serves those
+  // bytes as they were read moments before, and FindFirst a listing made
+  // moments before the visit. A new announcement replaces the one before.
   virtual void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names,
                          std::size_t firstBytes, std::shared_ptr<const AheadTest> test) {
     (void)folder, (void)names, (void)firstBytes, (void)test;

@@ -1,7 +1,10 @@
-// A file read ahead, handed out as the open file it came from. While it
-// stands as it was read, its bytes come from memory; once it has changed, or
-// where a read goes past them, they come through its descriptor, which is
-// the open file itself, as a read made now would give them.
+// A file read ahead, handed out as an open file. A file the test passed over
+// was let go by its reader and serves the bytes it was read with, as they
+// were read moments before; one read past them is read from the file opened
+// afresh. Any other file is still open: while it stands as it was read its
+// bytes come from memory, and once it has changed, or where a read goes past
+// them, through its descriptor, which is the open file itself, as a read
+// made now would give them.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +13,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/posix_read_ahead.h"
+#include "platform/posix_ahead_step.h"
 
 namespace parlivo {
 
@@ -29,7 +32,7 @@ struct AheadServed {
 class AheadReadFile : public ReadFile {
  public:
   // `size` is the file's size as its open found it.
-  AheadReadFile(std::unique_ptr<AheadFile> file, std::int64_t size, std::shared_ptr<AheadServed> served);
+  AheadReadFile(std::shared_ptr<AheadFile> file, std::int64_t size, std::shared_ptr<AheadServed> served);
   ~AheadReadFile() override { Close(); }
   AheadReadFile(const AheadReadFile&) = delete;
   AheadReadFile& operator=(const AheadReadFile&) = delete;
@@ -38,15 +41,21 @@ class AheadReadFile : public ReadFile {
   int Seek(std::int64_t offset) override;
   int Read(void* into, std::size_t count, std::size_t& got) override;
   int Close() override;
+  bool TakeFirstBytes(std::size_t count, std::unique_ptr<std::uint8_t[]>& block) override;
 
  private:
-  // Reads through the descriptor from where the caller stands.
+  // Whether the bytes read ahead still serve; a file kept open is looked at
+  // on its first use, the latest moment before bytes are handed out.
+  bool StandsAsRead();
+  // Reads through the descriptor from where the caller stands, opening the
+  // file afresh where its reader let it go.
   int ReadFromFile(void* into, std::size_t count, std::size_t& got);
 
-  std::unique_ptr<AheadFile> file_;
+  std::shared_ptr<AheadFile> file_;
   std::shared_ptr<AheadServed> served_;
   std::int64_t size_;
   std::int64_t position_ = 0;
+  bool open_ = true;
   bool looked_ = false;     // whether the file was looked at since it was handed out
   bool asRead_ = false;     // it stood as it was read when it was looked at
   bool atPosition_ = true;  // the descriptor stands where the caller does

@@ -29,6 +29,8 @@ class CaseBlindNames {
   CaseBlindNames(std::string text, std::vector<Place> places);
 
   std::size_t Size() const { return places_.size(); }
+  // The bytes of all names together.
+  std::size_t TextSize() const { return text_.size(); }
   // The host name of entry `i`.
   std::string_view HostName(std::size_t i) const {
     return std::string_view(text_).substr(places_[i].start, places_[i].length);

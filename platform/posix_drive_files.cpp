@@ -144,9 +144,25 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
     return kIoPathNotFound;
   }
   if (!folder.isFolder) return kIoPathNotFound;
+  const ListingTrail::Use use = UseOfListing(mask, wildcard);
+  // A visit begins with a listing the read-ahead made for it moments ago, where there is one.
+  std::unique_ptr<FolderListing> madeAhead;
+  std::uint64_t aheadNode = 0;
+  if (use == ListingTrail::Use::kVisitBegins) {
+    visit_ = Visit{};
+    // A reader listing a large folder takes a while: the window system is
+    // served meanwhile, as it is while the walk lists one itself.
+    if (readers_ && pump)
+      while (readers_->ListingBeingMade(folder.hostPath, std::chrono::microseconds(500))) pump->Pump();
+    if (readers_) madeAhead = readers_->TakeListing(folder.hostPath, aheadNode);
+    if (madeAhead && madeAhead->identity.device != device) madeAhead.reset();
+    if (aheadNode != 0) visit_ = Visit{std::string(folderPath), aheadNode, madeAhead != nullptr};
+  }
+  const std::int64_t freshSince = AheadNow() - std::chrono::nanoseconds(aheadLimits_.moment).count();
   const FolderListing* listed =
-      trail_.ListFor(UseOfListing(mask, wildcard), names.Count(), folder.hostPath, device,
-                     names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump);
+      trail_.ListFor(use, names.Count(), folder.hostPath, device,
+                     names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump, std::move(madeAhead),
+                     aheadNode, freshSince);
   if (!listed) {
     missed = true;  // the folder may have been renamed since the listing that led here
     return kIoPathNotFound;
@@ -179,7 +195,6 @@ int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadF
   lastServed_.reset();
   if (readers_) {
     file = ServedAhead(path);
-    QueueAnnounced();
     if (file) return kIoOk;
   }
   const DrivePathNames names(path);
@@ -213,115 +228,141 @@ int PosixDriveFiles::OpenOnce(std::string_view path, const DrivePathNames& names
 }
 
 // ---------------------------------------------------------------------------
-// Read-ahead: the announcement, its queue, and the files served from it.
+// Read-ahead: the walk ahead, and the files served from it.
 
 void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::string_view>& names,
                                 std::size_t firstBytes, std::shared_ptr<const AheadTest> test) {
-  // The files of the announcement before go; the folders being warmed may stay.
-  if (readers_) readers_->DropFiles();
-  announced_ = Announced{};
-  if (names.empty() || aheadLimits_.readers == 0) return;  // a drive made to read nothing ahead
+  if (aheadLimits_.readers == 0) return;  // a drive made to read nothing ahead
+  // The walk came where the walk ahead went: it goes on, testing with the query as it stands now.
+  if (readers_ && visit_.node != 0 && visit_.folder == folder) {
+    if (visit_.listedAhead) {
+      readers_->UseTest(std::move(test));
+      return;
+    }
+    // The walk listed the folder itself: what follows from its listing comes next.
+    AheadWalk walk{0, firstBytes, test};
+    std::size_t at = 0;
+    std::vector<AheadStep> steps;
+    if (StepsOfAnnounced(folder, names, walk, visit_.node, at, steps)) {
+      trail_.MarkAhead(at, visit_.node);
+      visit_.listedAhead = true;
+      readers_->Continue(std::move(steps), std::move(test));
+      return;
+    }
+  }
+  BeginWalkAhead(folder, names, firstBytes, std::move(test));
+}
+
+bool PosixDriveFiles::StepsOfAnnounced(std::string_view folder, const std::vector<std::string_view>& names,
+                                       AheadWalk& walk, std::uint64_t node, std::size_t& at,
+                                       std::vector<AheadStep>& steps) {
   // The folder as the listing just made shows it, held open, on the drive's device.
   const DrivePathNames folderNames(folder);
   ResolvedPath resolved;
   dev_t device = 0;
   if (Resolve(folder, folderNames, DriveRoots::Check{true, nullptr}, resolved, device) != kIoOk ||
       !resolved.isFolder)
-    return;
-  auto hostFolder = std::make_shared<const AheadFolder>(resolved.hostPath, device);
-  if (!hostFolder->Valid()) return;
-  announced_.folder.assign(folder);
-  announced_.names.assign(names.begin(), names.end());
-  announced_.firstBytes = firstBytes;
-  announced_.test = std::move(test);
-  announced_.hostFolder = std::move(hostFolder);
-  announced_.hostFolderPath = std::move(resolved.hostPath);
-  announced_.device = device;
+    return false;
+  at = folderNames.Count();
+  const ListingTrail::Level* level = trail_.Kept(at, resolved.hostPath);
+  if (!level) return false;
+  auto held = std::make_shared<const AheadFolder>(resolved.hostPath, device);
+  if (!held->Valid()) return false;
+  walk.device = device;
+  const int depth = static_cast<int>(at) + 1;  // the walk's depth of the folder: the root is 1
+  const FolderListing& listing = *level->listing;
+  for (const std::string_view name : names) {
+    const auto found = listing.names.Find(name);
+    if (found && !listing.IsFolder(*found)) AddRead(listing, *found, depth, node, held, walk, steps);
+  }
+  FolderStepsOfListing(listing, resolved.hostPath, depth, walk, at == 0 ? 1 : 0, steps);
+  return true;
+}
+
+void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<std::string_view>& names,
+                                     std::size_t firstBytes, std::shared_ptr<const AheadTest> test) {
+  if (readers_) readers_->Begin(AheadWalk{}, {});  // what lies ahead of an announcement elsewhere goes
+  visit_ = Visit{};
+  const std::uint64_t node = NewAheadNode();
+  AheadWalk walk{0, firstBytes, test};
+  std::size_t at = 0;
+  std::vector<AheadStep> steps;
+  if (!StepsOfAnnounced(folder, names, walk, node, at, steps)) return;
+  // Then the folders after it in each folder above, as the walk goes on.
+  for (std::size_t child = at; child > 0 && test; --child) {
+    const ListingTrail::Level* below = trail_.At(child);
+    const ListingTrail::Level* above = trail_.At(child - 1);
+    if (!below || !above || !below->chained) break;
+    const auto entry = above->listing->names.Find(below->reachedBy);
+    if (!entry) break;
+    FolderStepsOfListing(*above->listing, above->folder, static_cast<int>(child), walk, *entry + 1, steps);
+  }
+  trail_.MarkAhead(at, node);
+  visit_ = Visit{std::string(folder), node, true};
   if (!readers_) readers_ = std::make_unique<AheadReaders>(aheadLimits_);
-  QueueAnnounced();
-  QueueFoldersBelow(folderNames.Count());
-}
-
-// How many levels below an announced folder are warmed, as deep as the walk
-// goes (the test says which of them it scans): the walk goes down into the
-// first folder in it at once, and each level left out leaves it waiting
-// there for the disk (a cold round over 20,000 files: 0.48 s with two
-// levels, 0.34 s with four; ripgrep 0.41 s).
-constexpr int kWarmedLevels = 4;
-
-void PosixDriveFiles::QueueFoldersBelow(std::size_t depth) {
-  if (!announced_.test) return;
-  const ListingTrail::Level* level = trail_.Kept(depth, announced_.hostFolderPath);
-  if (!level) return;
-  std::vector<AheadWarm> folders;
-  const CaseBlindNames& names = level->listing->names;
-  for (std::size_t i = 0; i < names.Size(); ++i) {
-    if (!level->listing->IsFolder(i) || !IsDriveName(names.ShownName(i)) ||
-        !announced_.test->WarmsBelow(names.ShownName(i), 1, true))
-      continue;
-    folders.push_back({announced_.hostFolder, std::string(names.HostName(i)), 1, kWarmedLevels,
-                       announced_.device, announced_.firstBytes, announced_.test});
-  }
-  readers_->QueueWarm(std::move(folders));
-}
-
-void PosixDriveFiles::QueueAnnounced() {
-  if (!announced_.hostFolder || announced_.nextToQueue >= announced_.names.size()) return;
-  const std::size_t queued = readers_->Queued();
-  if (queued >= aheadLimits_.mostFiles) return;
-  std::vector<std::unique_ptr<AheadFile>> files;
-  const std::string& hostFolder = announced_.hostFolderPath;
-  while (queued + files.size() < 2 * aheadLimits_.mostFiles && announced_.nextToQueue < announced_.names.size()) {
-    const std::string& name = announced_.names[announced_.nextToQueue++];
-    auto file = std::make_unique<AheadFile>();
-    file->drivePath.reserve(announced_.folder.size() + 1 + name.size());
-    file->drivePath.append(announced_.folder).append("\\").append(name);
-    ResolvedPath resolved;
-    dev_t device = 0;
-    if (Resolve(file->drivePath, DrivePathNames(file->drivePath), DriveRoots::Check{true, nullptr}, resolved,
-                device) != kIoOk ||
-        resolved.isFolder || device != announced_.device)
-      continue;
-    // Only a name in the folder itself is read relative to it.
-    const std::string_view host = resolved.hostPath;
-    if (host.size() <= hostFolder.size() + 1 || host.compare(0, hostFolder.size(), hostFolder) != 0 ||
-        host[hostFolder.size()] != '/' || host.find('/', hostFolder.size() + 1) != std::string_view::npos)
-      continue;
-    file->hostName.assign(host.substr(hostFolder.size() + 1));
-    file->folder = announced_.hostFolder;
-    file->device = device;
-    file->firstBytes = announced_.firstBytes;
-    file->test = announced_.test;
-    files.push_back(std::move(file));
-  }
-  readers_->Queue(std::move(files));
+  readers_->Begin(walk, std::move(steps));
 }
 
 std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
-  std::unique_ptr<AheadFile> file = readers_->Take(path);
-  if (!file || file->code != kIoOk) return nullptr;  // opened as any file, to give its own answer
-  // The drive is still there, looked at afresh: an open of bytes in memory
-  // cannot fail to tell that it went, as an open through its path would. And
-  // no name of the folder was changed since it was announced.
-  dev_t device = 0;
-  if (!DriveOf(path, DriveRoots::Check{false, nullptr}, device) || device != file->device ||
-      !file->folder->Unchanged())
-    return nullptr;
-  // Its size as the open finds it, as any open gives it.
-  struct stat now {};
-  if (fstat(file->fd, &now) != 0) return nullptr;
+  // The file's entry in its folder's listing for this visit, which the file's steps are marked with.
+  const DrivePathNames names(path);
+  const DriveRoot* root = path.size() >= 2 && path[1] == ':' ? roots_.Find(path[0]) : nullptr;
+  if (!root) return nullptr;
+  if (!names.Valid() || names.Count() == 0) return nullptr;
+  // A file of the folder the walk visits now lies in the listing kept for that visit.
+  const ListingTrail::Level* level = nullptr;
+  const std::size_t cut = path.rfind('\\');
+  if (visit_.node != 0 && cut != std::string_view::npos && path.substr(0, cut) == visit_.folder)
+    level = trail_.At(names.Count() - 1);
+  if (!level || level->aheadNode != visit_.node) level = KeptFolderOf(trail_, root->folder, names);
+  if (!level || level->aheadNode == 0) return nullptr;
+  const auto found = level->listing->names.Find(names[names.Count() - 1], level->nextLookUp);
+  if (!found || level->listing->IsFolder(*found)) return nullptr;
+  level->nextLookUp = *found;
+  std::shared_ptr<AheadFile> file = readers_->TakeFile(level->aheadNode, static_cast<std::uint32_t>(*found));
+  // What could not be read ahead is opened as any file, to give its own answer.
+  std::int64_t size = 0;
+  if (!file || file->code != kIoOk || !ServesNow(*file, path, size)) return nullptr;
   auto served = std::make_shared<AheadServed>();
   served->drivePath.assign(path);
-  served->test = file->tested ? file->test : nullptr;
+  // The test is held by the file's step, which the file keeps.
+  if (file->tested) served->test = std::shared_ptr<const AheadTest>(file, file->test);
   served->finding = file->finding;
   served->length = file->length;
   lastServed_ = served;
-  return std::make_unique<AheadReadFile>(std::move(file), static_cast<std::int64_t>(now.st_size), std::move(served));
+  return std::make_unique<AheadReadFile>(std::move(file), size, std::move(served));
+}
+
+bool PosixDriveFiles::ServesNow(const AheadFile& file, std::string_view path, std::int64_t& size) {
+  dev_t device = 0;
+  size = static_cast<std::int64_t>(file.info.st_size);
+  if (file.fd < 0) {
+    // Passed over and let go by its reader: it serves as it was read, when
+    // that was at most a moment ago and the drive is still there (looked at
+    // within a moment too).
+    const std::int64_t moment = std::chrono::nanoseconds(aheadLimits_.moment).count();
+    return AheadNow() - file.readAt <= moment && DriveOf(path, DriveRoots::Check{true, nullptr}, device) &&
+           device == file.device;
+  }
+  // Kept open, it may answer: looked at as carefully as ever. The drive is
+  // still there, looked at afresh (an open of bytes in memory cannot fail to
+  // tell that it went, as an open through its path would), no name of the
+  // folder was changed since it was listed, and the file stands as it was
+  // read when its bytes are first asked for (AheadReadFile).
+  if (!DriveOf(path, DriveRoots::Check{false, nullptr}, device) || device != file.device ||
+      !file.folder->Unchanged())
+    return false;
+  // Its size as the open finds it, as any open gives it.
+  struct stat now {};
+  if (fstat(file.fd, &now) != 0) return false;
+  size = static_cast<std::int64_t>(now.st_size);
+  return true;
 }
 
 void PosixDriveFiles::EndReadAhead() {
   if (readers_) readers_->DropAll();
-  announced_ = Announced{};
+  visit_ = Visit{};
+  lastServed_.reset();  // it holds its file's step, and so its folder, open
 }
 
 const AheadTest* PosixDriveFiles::FindingOfLastOpen(std::string_view path, std::size_t length,

@@ -60,30 +60,31 @@ class PosixDriveFiles : public DriveFiles {
   int OpenOnce(std::string_view path, const DrivePathNames& names, std::unique_ptr<ReadFile>& file,
                DriveRoots::Check check, bool& missed);
 
-  // Queues the next announced files, so that about as many as the readers
-  // may hold ahead wait in the queue; their names resolved here, on this thread.
-  void QueueAnnounced();
-  // Has the readers warm the folders that the kept listing of the announced
-  // folder (at `depth`) shows below it, in listing order.
-  void QueueFoldersBelow(std::size_t depth);
-  // The file of `path` as read ahead, when it still stands as it was read.
+  // A walk ahead from the folder just announced, in place of the one before:
+  // its files, the folders below it, and those after it in the folders above.
+  void BeginWalkAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
+                      std::shared_ptr<const AheadTest> test);
+  // The steps that follow from the walk's own listing of the announced folder
+  // (its files, then the folders below it), marked `node`; `at` is the
+  // folder's place on the trail, and the walk's device is filled in.
+  bool StepsOfAnnounced(std::string_view folder, const std::vector<std::string_view>& names, AheadWalk& walk,
+                        std::uint64_t node, std::size_t& at, std::vector<AheadStep>& steps);
+  // The file of `path` as read ahead, when it serves; null to open it as any file.
   std::unique_ptr<ReadFile> ServedAhead(std::string_view path);
+  // Whether what was read ahead of `file` serves an open made now, and the size that open gives.
+  bool ServesNow(const AheadFile& file, std::string_view path, std::int64_t& size);
 
   DriveRoots roots_;
   ListingTrail trail_;
 
-  // The announcement being read ahead: its folder, the names not yet queued.
-  struct Announced {
-    std::string folder;  // drive path
-    std::vector<std::string> names;
-    std::size_t nextToQueue = 0;
-    std::size_t firstBytes = 0;
-    std::shared_ptr<const AheadTest> test;
-    std::shared_ptr<const AheadFolder> hostFolder;
-    std::string hostFolderPath;
-    dev_t device = 0;
+  // The visit that the walk ahead expected: its folder's drive path, the
+  // mark of its listing, and whether a reader made that listing.
+  struct Visit {
+    std::string folder;
+    std::uint64_t node = 0;
+    bool listedAhead = false;
   };
-  Announced announced_;
+  Visit visit_;
   std::shared_ptr<AheadServed> lastServed_;
   const AheadReaders::Limits aheadLimits_;
   std::unique_ptr<AheadReaders> readers_;  // made with the first announcement

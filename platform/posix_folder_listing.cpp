@@ -105,18 +105,26 @@ bool FolderListing::IsFolder(std::size_t i) const { return attributes[i] & kAttr
 
 std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device, EventPump* pump) {
   // File times come from this clock: a change made from now on has a time from now on.
-  timespec start{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &start);
+  const timespec start = ListingClock();
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  std::unique_ptr<FolderListing> listing = ListOpenFolder(fd, device, start, pump);
+  close(fd);
+  return listing;
+}
+
+timespec ListingClock() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+std::unique_ptr<FolderListing> ListOpenFolder(int fd, dev_t device, const timespec& start, EventPump* pump) {
   // Looking up "." needs leave to pass through the folder, as every look at
   // an entry does: a folder that may be read but not passed through shows no entries.
   struct stat self {};
   const bool passable = fstatat(fd, ".", &self, 0) == 0;
-  if ((!passable && fstat(fd, &self) != 0) || self.st_dev != device) {
-    close(fd);
-    return nullptr;
-  }
+  if ((!passable && fstat(fd, &self) != 0) || self.st_dev != device) return nullptr;
   std::vector<Found> found;
   std::string taken;
   // The entries straight from the system, as the directory stream would give them.
@@ -134,7 +142,6 @@ std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t d
         found.push_back(Take(taken, name, attributes));
     }
   }
-  close(fd);
   if (pump && pieces > 1) pump->Pump();
   SortByName(found, taken);
 

@@ -32,6 +32,9 @@ struct FolderListing {
   FolderIdentity identity;
   CaseBlindNames names;                  // in listing order
   std::vector<std::uint8_t> attributes;  // of each name
+  // When the read-ahead made it (its monotonic clock), for a visit moments
+  // later; 0 for a listing the visit made itself.
+  std::int64_t madeAheadAt = 0;
   bool IsFolder(std::size_t i) const;
 };
 
@@ -45,6 +48,12 @@ bool IsDriveName(std::string_view name);
 // responsive; nothing of the listing is seen by anyone until it is done.
 std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device,
                                               EventPump* pump = nullptr);
+// The same for a folder open for reading as `fd`, which stays open; `start`
+// is ListingClock() as it was just before the folder was opened.
+std::unique_ptr<FolderListing> ListOpenFolder(int fd, dev_t device, const timespec& start,
+                                              EventPump* pump = nullptr);
+// The clock whose ticks file times are stamped with: a change made from now on has a time from now on.
+timespec ListingClock();
 
 // Whether the folder at `folder` is still the one that was listed, unchanged.
 bool StillAsListed(const std::string& folder, const FolderIdentity& listed);

@@ -22,6 +22,10 @@ const ListingTrail::Level* ListingTrail::Kept(std::size_t depth, std::string_vie
   return &levels_[depth];
 }
 
+const ListingTrail::Level* ListingTrail::At(std::size_t depth) const {
+  return depth < levels_.size() && levels_[depth].listing ? &levels_[depth] : nullptr;
+}
+
 const ListingTrail::Level* ListingTrail::Next(std::size_t depth, std::string_view name) const {
   if (depth >= levels_.size() || !levels_[depth].listing || !levels_[depth].chained ||
       levels_[depth].reachedBy != name)
@@ -30,8 +34,10 @@ const ListingTrail::Level* ListingTrail::Next(std::size_t depth, std::string_vie
 }
 
 const FolderListing* ListingTrail::ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device,
-                                              std::string_view reachedBy, EventPump* pump) {
-  std::unique_ptr<FolderListing> listing = ListHostFolder(hostFolder, device, pump);
+                                              std::string_view reachedBy, EventPump* pump,
+                                              std::unique_ptr<FolderListing> madeAhead, std::uint64_t aheadNode) {
+  if (!madeAhead) aheadNode = 0;
+  std::unique_ptr<FolderListing> listing = madeAhead ? std::move(madeAhead) : ListHostFolder(hostFolder, device, pump);
   noFolderKept_ = false;  // also what a handler inside the pump kept meanwhile
   levels_.resize(depth + 1);
   Level& level = levels_[depth];
@@ -41,21 +47,30 @@ const FolderListing* ListingTrail::ListAfresh(std::size_t depth, const std::stri
   level.folder = hostFolder;
   level.reachedBy = reachedBy;
   level.awaitsFolderListing = false;
+  level.aheadNode = aheadNode;
   level.listing = std::move(listing);
   return level.listing.get();
 }
 
 const FolderListing* ListingTrail::ListFor(Use use, std::size_t depth, const std::string& hostFolder,
-                                           dev_t device, std::string_view reachedBy, EventPump* pump) {
+                                           dev_t device, std::string_view reachedBy, EventPump* pump,
+                                           std::unique_ptr<FolderListing> madeAhead, std::uint64_t aheadNode,
+                                           std::int64_t freshSince) {
   if (use != Use::kVisitBegins) {
     const Level* kept = Kept(depth, hostFolder);
+    const auto fresh = [&] {
+      const std::int64_t madeAt = kept->listing->madeAheadAt;
+      return use == Use::kVisitsFolders && madeAt != 0 && madeAt >= freshSince;
+    };
     if (kept && (use == Use::kLookForNames || kept->awaitsFolderListing) &&
-        kept->listing->identity.device == device && StillAsListed(hostFolder, kept->listing->identity)) {
+        kept->listing->identity.device == device &&
+        (fresh() || StillAsListed(hostFolder, kept->listing->identity))) {
       if (use == Use::kVisitsFolders) levels_[depth].awaitsFolderListing = false;
       return kept->listing.get();
     }
   }
-  const FolderListing* listed = ListAfresh(depth, hostFolder, device, reachedBy, pump);
+  if (use != Use::kVisitBegins) madeAhead.reset();  // made for a visit's first listing only
+  const FolderListing* listed = ListAfresh(depth, hostFolder, device, reachedBy, pump, std::move(madeAhead), aheadNode);
   levels_[depth].awaitsFolderListing = listed && use == Use::kVisitBegins;
   return listed;
 }

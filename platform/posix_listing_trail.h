@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ class ListingTrail {
     // Listed as a visit began, and not yet handed to the visit's listing of its folders.
     bool awaitsFolderListing = false;
     std::unique_ptr<FolderListing> listing;
+    // The read-ahead's mark of the listing, by which the files it read ahead
+    // in the folder for this visit are found; 0 for none.
+    std::uint64_t aheadNode = 0;
     // The entry last looked up in it: the walk goes through a folder's
     // entries in order, trying each as a folder (twice: for its files and
     // for its subfolders). A hint only; it changes no answer.
@@ -39,6 +43,8 @@ class ListingTrail {
 
   // The level kept at `depth` (0 for the root) when it lists `hostFolder`, or null.
   const Level* Kept(std::size_t depth, std::string_view hostFolder) const;
+  // The level kept at `depth`, whatever it lists, or null.
+  const Level* At(std::size_t depth) const;
   // The level at `depth` when the kept level above led to it by `name`, or
   // null. Following such levels from the root gives the folder that looking
   // each name up in the level above would give.
@@ -46,8 +52,11 @@ class ListingTrail {
   // Lists the folder afresh and keeps it at `depth`, in place of the deeper
   // listings; null when it cannot be listed. `reachedBy` is the drive name
   // that led from the level above to it, if that level is the folder's parent.
+  // A listing the read-ahead made for this visit (`madeAhead`, with its mark)
+  // is kept in place of one read now.
   const FolderListing* ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device,
-                                  std::string_view reachedBy, EventPump* pump = nullptr);
+                                  std::string_view reachedBy, EventPump* pump = nullptr,
+                                  std::unique_ptr<FolderListing> madeAhead = nullptr, std::uint64_t aheadNode = 0);
   // A large folder's listing lets `pump` run while it is read (see ListHostFolder);
   // what the pump does to the trail meanwhile is kept, save the level listed.
 
@@ -58,8 +67,18 @@ class ListingTrail {
   enum class Use { kVisitBegins, kVisitsFolders, kLookForNames };
   // The listing of the folder for `use`: the kept one where the visit may take
   // it and the folder stands as it was listed, else a fresh one.
+  // The visit's first listing may be one the read-ahead made for it (see
+  // ListAfresh); such a listing made at `freshSince` or later is as fresh
+  // as one made now, and serves the visit's listing of its folders without a
+  // look at the folder.
   const FolderListing* ListFor(Use use, std::size_t depth, const std::string& hostFolder, dev_t device,
-                               std::string_view reachedBy, EventPump* pump = nullptr);
+                               std::string_view reachedBy, EventPump* pump = nullptr,
+                               std::unique_ptr<FolderListing> madeAhead = nullptr, std::uint64_t aheadNode = 0,
+                               std::int64_t freshSince = INT64_MAX);
+  // Marks the listing kept at `depth` as the one whose files the read-ahead reads for this visit.
+  void MarkAhead(std::size_t depth, std::uint64_t aheadNode) {
+    if (depth < levels_.size()) levels_[depth].aheadNode = aheadNode;
+  }
 
   // Forgets every listing, so that the next look goes to the drive itself.
   void Forget() {

@@ -104,6 +104,14 @@ int ResolveDrivePath(ListingTrail& trail, const std::string& rootFolder, dev_t d
   return kIoOk;
 }
 
+const ListingTrail::Level* KeptFolderOf(const ListingTrail& trail, const std::string& rootFolder,
+                                        const DrivePathNames& names) {
+  if (!names.Valid() || names.Count() == 0) return nullptr;
+  std::size_t followed = 0;
+  const ListingTrail::Level* level = FollowTrail(trail, rootFolder, names, names.Count() - 1, followed);
+  return level && followed + 1 == names.Count() ? level : nullptr;
+}
+
 bool KeptListingsShowNoFolder(const ListingTrail& trail, const std::string& rootFolder,
                               const DrivePathNames& names) {
   if (!names.Valid() || names.Count() == 0) return false;

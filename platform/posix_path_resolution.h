@@ -51,6 +51,12 @@ struct ResolvedPath {
 int ResolveDrivePath(ListingTrail& trail, const std::string& rootFolder, dev_t device,
                      const DrivePathNames& names, ResolvedPath& resolved, EventPump* pump = nullptr);
 
+// The kept level that lists the folder of the last name, when the trail's
+// chained levels lead there from the root (so that looking the names up
+// would give that folder); null otherwise, and for a path without names.
+const ListingTrail::Level* KeptFolderOf(const ListingTrail& trail, const std::string& rootFolder,
+                                        const DrivePathNames& names);
+
 // True when the kept listings alone show that the names lead to something
 // that is no folder: resolving them would fail at that name, whatever the
 // drive's root has become since.

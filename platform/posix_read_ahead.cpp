@@ -1,85 +1,15 @@
 #include "platform/posix_read_ahead.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <immintrin.h>
 
-#include <algorithm>
-#include <chrono>
-
-#include "platform/posix_ahead_times.h"
-#include "platform/posix_read.h"
+#include <tuple>
 
 namespace parlivo {
-
-AheadFolder::AheadFolder(const std::string& hostFolder, dev_t device) {
-  openedFrom_ = CoarseRealTime();
-  // Held only to open its files by and to look at: a path descriptor reads nothing.
-  fd_ = open(hostFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  const std::optional<timespec> margin = parlivo::TimesMargin(fd_);
-  if (!margin || fstat(fd_, &seen_) != 0 || !S_ISDIR(seen_.st_mode) || seen_.st_dev != device) {
-    close(fd_);
-    fd_ = -1;
-    return;
-  }
-  margin_ = *margin;
-}
-
-AheadFolder::~AheadFolder() {
-  if (fd_ >= 0) close(fd_);
-}
-
-bool AheadFolder::Unchanged() const {
-  struct stat now {};
-  return fd_ >= 0 && fstat(fd_, &now) == 0 && StandsAsSeen(now, seen_, openedFrom_, margin_);
-}
-
-AheadFile::~AheadFile() {
-  if (fd >= 0) close(fd);
-}
-
-void ReadAheadOne(AheadFile& file) {
-  file.readFrom = CoarseRealTime();
-  file.code = OpenPlainFileAt(file.folder->Descriptor(), file.hostName.c_str(), file.fd, file.info);
-  if (file.code != kIoOk) {
-    file.fd = -1;
-    return;
-  }
-  // Never read off the drive, through a link either.
-  if (file.info.st_dev != file.device) {
-    file.code = kIoAccessDenied;
-  } else {
-    const auto size = static_cast<std::size_t>(std::max<off_t>(file.info.st_size, 0));
-    file.length = std::min(size, file.firstBytes);
-    file.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(file.length + 1);
-    std::size_t got = 0;
-    file.code = ReadUpTo(file.fd, file.bytes.get(), file.length, got);
-    if (file.code == kIoOk && got != file.length) file.code = kIoReadFault;  // cut short meanwhile
-  }
-  if (file.code != kIoOk) {
-    close(file.fd);
-    file.fd = -1;
-    file.bytes.reset();
-    file.length = 0;
-    return;
-  }
-  if (file.test) {
-    const std::string_view path = file.drivePath;
-    file.finding = file.test->Run(path.substr(path.rfind('\\') + 1),
-                                  std::string_view(reinterpret_cast<const char*>(file.bytes.get()), file.length));
-    file.tested = true;
-  }
-}
-
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 // How long a thread spins for what it waits for before it sleeps.
-constexpr auto kSpinMoment = std::chrono::microseconds(1000);
+constexpr auto kSpinMoment = std::chrono::microseconds(50);
 
 // Spins while `condition` holds, until `until` at most.
 template <typename Condition>
@@ -95,230 +25,461 @@ void SpinWhile(Condition condition, SteadyClock::time_point until) {
 
 }  // namespace
 
-AheadReaders::AheadReaders(Limits limits) : limits_(limits) {}
+AheadReaders::AheadReaders(Limits limits) : limits_(limits), next_(plan_.end()) {}
 
 AheadReaders::~AheadReaders() {
   DropAll();
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
-    changes_.fetch_add(1, std::memory_order_release);
+    Publish();
   }
   work_.notify_all();
+  disk_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void AheadReaders::StartReaders() {
-  for (unsigned i = 0; i < std::max(limits_.readers, 1u); ++i) threads_.emplace_back([this] { Readers(); });
+  const unsigned count = std::max({limits_.readers, limits_.diskReaders, 1u});
+  for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this, i] { Readers(i); });
 }
 
-void AheadReaders::Queue(std::vector<std::unique_ptr<AheadFile>> files) {
-  if (files.empty()) return;
+void AheadReaders::Wake(bool readersAsleep) {
+  if (readersAsleep) work_.notify_all();
+}
+
+void AheadReaders::Begin(AheadWalk walk, std::vector<AheadStep> steps) {
   if (threads_.empty()) StartReaders();
+  std::vector<std::shared_ptr<Entry>> letGo;  // let go of once the lock is
+  letGo.push_back(std::move(taken_));
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    for (auto& file : files) {
-      auto entry = std::make_shared<Entry>();
-      entry->file = std::move(file);
-      queue_.push_back(std::move(entry));
-    }
-    changes_.fetch_add(1, std::memory_order_release);
+    DropPlan(letGo);
+    walk_ = std::move(walk);
+    if (blockSize_ != walk_.firstBytes + 1) blocks_.clear();
+    blockSize_ = walk_.firstBytes + 1;
+    InsertAfter(plan_.end(), std::move(steps));
+    Publish();
     wake = idleReaders_ > 0 && ReaderMayTakeNext();
   }
-  if (wake) work_.notify_all();
+  Wake(wake);
+  TopUpBlocks();
 }
 
-void AheadReaders::QueueWarm(std::vector<AheadWarm> folders) {
-  if (folders.empty()) return;
-  if (threads_.empty()) StartReaders();
+void AheadReaders::UseTest(std::shared_ptr<const AheadTest> test) {
+  std::lock_guard lock(mutex_);
+  walk_.test = std::move(test);
+}
+
+void AheadReaders::Continue(std::vector<AheadStep> steps, std::shared_ptr<const AheadTest> test) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    // The newest first, in their order: the walk goes down into them next,
-    // and what was queued before lies further ahead of it.
-    warm_.insert(warm_.begin(), std::make_move_iterator(folders.begin()), std::make_move_iterator(folders.end()));
-    if (warm_.size() > kMostWarmQueued) warm_.resize(kMostWarmQueued);
-    changes_.fetch_add(1, std::memory_order_release);
-    wake = idleReaders_ > 0;
+    walk_.test = std::move(test);
+    InsertAfter(plan_.end(), std::move(steps));
+    Publish();
+    wake = idleReaders_ > 0 && ReaderMayTakeNext();
   }
-  if (wake) work_.notify_all();
+  Wake(wake);
 }
 
-void AheadReaders::Warm(const AheadWarm& folder, std::uint64_t dropsWhenTaken) {
-  // Links are not followed: the walk's own listings decide where they lead.
-  const int fd = openat(folder.parent->Descriptor(), folder.hostPath.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat info {};
-  const bool onTheDrive = fstat(fd, &info) == 0 && info.st_dev == folder.device;
-  bool first = false;
-  if (onTheDrive) {
-    // Each folder once a round: every announcement warms the folders below it again.
-    std::lock_guard lock(mutex_);
-    first = warmed_.insert(info.st_ino).second;
+void AheadReaders::InsertAfter(Plan::iterator at, std::vector<AheadStep> steps) {
+  if (steps.empty()) return;
+  const Plan::iterator before = at == plan_.end() ? plan_.begin() : std::next(at);
+  const auto bounds = [&] {
+    return std::pair<std::uint64_t, std::uint64_t>{at == plan_.end() ? 0 : (*at)->order,
+                                                   before == plan_.end() ? UINT64_MAX : (*before)->order};
+  };
+  auto [low, high] = bounds();
+  if (high - low <= steps.size()) {
+    Renumber();
+    std::tie(low, high) = bounds();
   }
-  DIR* listing = first ? fdopendir(fd) : nullptr;
-  if (!listing) {
-    close(fd);
-    return;
-  }
-  std::vector<AheadWarm> below;
-  while (const dirent* entry = readdir(listing)) {
-    if (drops_.load(std::memory_order_relaxed) != dropsWhenTaken) break;
-    const std::string_view name = entry->d_name;
-    if (entry->d_type == DT_DIR && folder.level < folder.deepest && name != "." && name != ".." &&
-        folder.test->WarmsBelow(name, folder.level + 1, true)) {
-      AheadWarm next = folder;
-      next.hostPath.append("/").append(name);
-      ++next.level;
-      below.push_back(std::move(next));
+  const std::uint64_t stride = (high - low) / (steps.size() + 1);
+  Plan::iterator first = plan_.end();
+  std::uint64_t order = low;
+  for (AheadStep& step : steps) {
+    auto entry = std::make_shared<Entry>();
+    entry->step = std::move(step);
+    entry->order = order += stride;
+    const Plan::iterator placed = plan_.insert(before, std::move(entry));
+    (*placed)->self = placed;
+    if (first == plan_.end()) first = placed;
+    const AheadStep& queued = (*placed)->step;
+    if (queued.kind == AheadStep::Kind::kList) {
+      lists_.emplace(std::string_view(queued.hostFolder), placed);
+    } else {
+      reads_.emplace(queued.node, placed);  // the first of its listing's stays the one found
     }
-    if (entry->d_type != DT_REG || !folder.test->WarmsBelow(name, folder.level, false)) continue;
-    const int file = openat(fd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) continue;
-    posix_fadvise(file, 0, static_cast<off_t>(folder.firstBytes), POSIX_FADV_WILLNEED);
-    close(file);
+    ++queued_;
   }
-  closedir(listing);
-  if (drops_.load(std::memory_order_relaxed) == dropsWhenTaken) QueueWarm(std::move(below));
+  // The first step to take is the earliest queued one.
+  if (next_ == plan_.end() || (*first)->order < (*next_)->order) next_ = first;
+}
+
+void AheadReaders::Renumber() {
+  std::uint64_t order = std::uint64_t{1} << 62;
+  for (const std::shared_ptr<Entry>& entry : plan_) entry->order = order += std::uint64_t{1} << 40;
+}
+
+void AheadReaders::Remove(Plan::iterator at, std::vector<std::shared_ptr<Entry>>& letGo) {
+  Entry& entry = **at;
+  if (entry.step.kind == AheadStep::Kind::kList) {
+    const auto found = lists_.find(std::string_view(entry.step.hostFolder));
+    if (found != lists_.end() && found->second == at) lists_.erase(found);
+  } else if (const auto found = reads_.find(entry.step.node); found != reads_.end() && found->second == at) {
+    // The listing's next Read step, which follows this one, is found from now on.
+    const Plan::iterator after = std::next(at);
+    if (after != plan_.end() && (*after)->step.kind == AheadStep::Kind::kRead &&
+        (*after)->step.node == entry.step.node) {
+      found->second = after;
+    } else {
+      reads_.erase(found);
+    }
+  }
+  switch (entry.state.load(std::memory_order_relaxed)) {
+    case Entry::State::kQueued:
+      --queued_;
+      break;
+    case Entry::State::kMaking:
+      entry.dropped = true;  // its reader lets it go, and gives back what it holds
+      break;
+    case Entry::State::kMade:
+      --heldSteps_;
+      heldBytes_ -= entry.held;
+      break;
+  }
+  if (next_ == at) ++next_;
+  letGo.push_back(std::move(*at));
+  plan_.erase(at);
+  SkipTaken();
+}
+
+void AheadReaders::SkipTaken() {
+  while (next_ != plan_.end() && (*next_)->state.load(std::memory_order_relaxed) != Entry::State::kQueued) ++next_;
+}
+
+void AheadReaders::PopBefore(Plan::iterator until, std::vector<std::shared_ptr<Entry>>& letGo) {
+  while (plan_.begin() != until) Remove(plan_.begin(), letGo);
+}
+
+void AheadReaders::PopBelow(Plan::iterator at, std::vector<std::shared_ptr<Entry>>& letGo) {
+  const AheadStep& folder = (*at)->step;
+  for (Plan::iterator next = std::next(at); next != plan_.end(); next = std::next(at)) {
+    const AheadStep& step = (*next)->step;
+    const bool below = step.depth > folder.depth || (step.kind == AheadStep::Kind::kRead && step.node == folder.node);
+    if (!below) break;
+    Remove(next, letGo);
+  }
+}
+
+void AheadReaders::DropPlan(std::vector<std::shared_ptr<Entry>>& letGo) {
+  PopBefore(plan_.end(), letGo);
+  next_ = plan_.end();
 }
 
 bool AheadReaders::ReaderMayTakeNext() const {
-  if (firstQueued_ >= queue_.size()) return false;
-  const std::size_t bytes = queue_[firstQueued_]->file->firstBytes;
-  // One file is always let through, however large, so that no file waits for room forever.
-  return heldFiles_ == 0 || (heldFiles_ < limits_.mostFiles && heldBytes_ + bytes <= limits_.mostBytes);
+  if (next_ == plan_.end()) return false;
+  const AheadStep& step = (*next_)->step;
+  // A listing queues the steps below it: past this many queued, the walk is left to catch up.
+  if (step.kind == AheadStep::Kind::kList && queued_ > kMostQueued) return false;
+  // One step is always let through, however large, so that none waits for room forever.
+  if (heldSteps_ == 0) return true;
+  const std::size_t reserved = step.files.size() * walk_.firstBytes;
+  return heldSteps_ < limits_.mostSteps && heldBytes_ + reserved <= limits_.mostBytes;
 }
 
-bool AheadReaders::RoomRegained() const {
-  // Not for every file taken: each wake costs the main thread a call, and
-  // each spinning reader a look under the lock.
-  return ReaderMayTakeNext() && heldFiles_ + 1 == limits_.mostFiles * 3 / 4;
+bool AheadReaders::RoomRegained(std::size_t heldBefore) const {
+  // Not for every step taken: each wake costs the main thread a call.
+  const std::size_t mark = limits_.mostSteps * 3 / 4;
+  return heldBefore >= mark && heldSteps_ < mark && ReaderMayTakeNext();
 }
 
-void AheadReaders::Readers() {
+void AheadReaders::Ready(Entry& entry) {
+  entry.step.test = walk_.test;
+  for (AheadFile& file : entry.step.files) {
+    file.test = entry.step.test.get();
+    if (!blocks_.empty() && file.firstBytes + 1 <= blockSize_) {
+      file.bytes = std::move(blocks_.back());
+      blocks_.pop_back();
+    }
+  }
+}
+
+void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following) {
+  AheadStep& step = entry.step;
+  if (step.kind == AheadStep::Kind::kRead) {
+    const auto start = SteadyClock::now();
+    for (AheadFile& file : step.files) ReadAheadOne(file);
+    if (!step.files.empty()) NoteReadTime((SteadyClock::now() - start) / step.files.size());
+    return;
+  }
+  ListAheadOne(step, walk.device);
+  if (step.listing)
+    StepsOfListing(*step.listing, step.hostFolder, step.depth, step.node, step.folder, walk, 0, following);
+}
+
+// A file the system holds in memory is opened, read and closed in some tens
+// of microseconds; one from the disk takes a millisecond or more.
+constexpr auto kDiskBoundPerFile = std::chrono::microseconds(250);
+constexpr auto kMemoryBoundPerFile = std::chrono::microseconds(60);
+
+void AheadReaders::NoteReadTime(std::chrono::nanoseconds perFile) {
+  if (perFile >= kDiskBoundPerFile) {
+    if (!diskBound_.exchange(true, std::memory_order_relaxed) && limits_.diskReaders > limits_.readers) {
+      // The lock orders the change before a sleeping reader's look at it.
+      { std::lock_guard lock(mutex_); }
+      disk_.notify_all();
+    }
+  } else if (perFile <= kMemoryBoundPerFile) {
+    diskBound_.store(false, std::memory_order_relaxed);
+  }
+}
+
+void AheadReaders::Readers(unsigned index) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    // A moment's spin before sleeping: the file loop announces a folder's
-    // files just before it opens the first, and waking a sleeping thread
-    // costs more than reading a small file.
-    for (const auto until = SteadyClock::now() + kSpinMoment; !stop_ && !ReaderHasWork();) {
+    // The walk's main thread leaves the closing of what it dropped to the readers.
+    LetGoOfTheDropped(lock);
+    // A further reader sleeps while the reads do not wait for the disk.
+    if (!Works(index)) {
+      disk_.wait(lock, [&] { return stop_ || Works(index); });
+      if (stop_) return;
+    }
+    // A moment's spin before sleeping: the walk takes what was made moments
+    // after it was made, and waking a sleeping thread costs more than reading a small file.
+    for (const auto until = SteadyClock::now() + kSpinMoment; !stop_ && !ReaderMayTakeNext();) {
       if (SteadyClock::now() >= until) {
         ++idleReaders_;
-        work_.wait(lock, [this] { return stop_ || ReaderHasWork(); });
+        work_.wait(lock, [&] { return stop_ || !Works(index) || ReaderMayTakeNext(); });
         --idleReaders_;
         break;
       }
-      const std::uint64_t seen = changes_.load(std::memory_order_relaxed);
       lock.unlock();
-      SpinWhile([&] { return changes_.load(std::memory_order_acquire) == seen; }, until);
+      SpinWhile([&] { return !workWaits_.load(std::memory_order_acquire); }, until);
       lock.lock();
     }
     if (stop_) return;
-    if (!ReaderMayTakeNext()) {  // no file waits: a folder to warm does
-      const AheadWarm folder = std::move(warm_.front());
-      warm_.pop_front();
-      ++reading_;
-      const std::uint64_t drops = drops_.load(std::memory_order_relaxed);
-      lock.unlock();
-      Warm(folder, drops);
-      lock.lock();
-      --reading_;
-      if (mainWaits_) read_.notify_all();
-      continue;
-    }
-    std::shared_ptr<Entry> entry = queue_[firstQueued_++];
-    entry->state.store(Entry::State::kReading, std::memory_order_relaxed);
-    const std::size_t reserved = entry->file->firstBytes;
-    ++reading_;
-    ++heldFiles_;
-    heldBytes_ += reserved;
+    if (!Works(index) || !ReaderMayTakeNext()) continue;
+    std::shared_ptr<Entry> entry = *next_;
+    entry->state.store(Entry::State::kMaking, std::memory_order_relaxed);
+    SkipTaken();
+    --queued_;
+    Ready(*entry);
+    ++making_;
+    ++heldSteps_;
+    entry->held = entry->step.files.size() * walk_.firstBytes;
+    heldBytes_ += entry->held;
+    Publish();
+    const AheadWalk walk = walk_;
     lock.unlock();
-    ReadAheadOne(*entry->file);  // the file is this reader's alone while it reads
+    std::vector<AheadStep> following;
+    Make(*entry, walk, following);  // the step is this reader's alone while it makes it
     lock.lock();
-    --reading_;
-    heldBytes_ -= reserved - entry->file->length;
+    bool wakeReaders = false;
     if (entry->dropped) {
-      --heldFiles_;
-      heldBytes_ -= entry->file->length;
-      entry->file.reset();  // closes what the reader opened
+      --heldSteps_;
+      heldBytes_ -= entry->held;
+      // What it holds is let go of before the step counts as done: once none
+      // is being made, nothing of the drive is open.
+      lock.unlock();
+      entry.reset();
+      following.clear();
+      lock.lock();
     } else {
-      entry->state.store(Entry::State::kRead, std::memory_order_release);
+      // A file's block is counted whole, as the bound reserved it.
+      const std::size_t bytes = HeldBytes(entry->step);
+      heldBytes_ = heldBytes_ - entry->held + bytes;
+      entry->held = bytes;
+      entry->state.store(Entry::State::kMade, std::memory_order_release);
+      if (!following.empty()) {
+        InsertAfter(entry->self, std::move(following));
+        wakeReaders = idleReaders_ > 0;
+      }
     }
-    if (mainWaits_) read_.notify_all();
+    --making_;
+    Publish();
+    const bool wakeMain = mainWaits_;
+    if (wakeReaders || wakeMain) {
+      lock.unlock();
+      if (wakeReaders) work_.notify_all();
+      if (wakeMain) made_.notify_all();
+      lock.lock();
+    }
   }
 }
 
-std::unique_ptr<AheadFile> AheadReaders::PopFront() {
-  const std::shared_ptr<Entry> entry = queue_.front();
-  queue_.pop_front();
-  if (firstQueued_ > 0) --firstQueued_;
-  switch (entry->state) {
-    case Entry::State::kQueued:
-      return nullptr;
-    case Entry::State::kReading:
-      entry->dropped = true;  // its reader lets it go, and gives back what it holds
-      return nullptr;
-    case Entry::State::kRead:
-      --heldFiles_;
-      heldBytes_ -= entry->file->length;
-      return std::move(entry->file);
-  }
-  return nullptr;
+void AheadReaders::WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry) {
+  if (entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking) return;
+  lock.unlock();
+  SpinWhile([&] { return entry->state.load(std::memory_order_acquire) == Entry::State::kMaking; },
+            SteadyClock::now() + kSpinMoment);
+  lock.lock();
+  if (entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking) return;
+  mainWaits_ = true;
+  made_.wait(lock, [&] { return entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking; });
+  mainWaits_ = false;
 }
 
-std::unique_ptr<AheadFile> AheadReaders::Take(std::string_view drivePath) {
-  std::vector<std::unique_ptr<AheadFile>> passed;  // closed once the lock is let go
-  std::unique_ptr<AheadFile> taken;
+bool AheadReaders::ListingBeingMade(std::string_view hostFolder, std::chrono::microseconds upTo) {
+  std::unique_lock lock(mutex_);
+  const auto making = [&] {
+    const auto found = lists_.find(hostFolder);
+    return found != lists_.end() && (*found->second)->state.load(std::memory_order_relaxed) == Entry::State::kMaking;
+  };
+  if (!making()) return false;
+  mainWaits_ = true;
+  const bool still = !made_.wait_for(lock, upTo, [&] { return !making(); });
+  mainWaits_ = false;
+  return still;
+}
+
+std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFolder, std::uint64_t& node) {
+  std::vector<std::shared_ptr<Entry>> letGo;
+  letGo.push_back(std::move(taken_));  // the walk is done with the files of the folder before
+  std::unique_ptr<FolderListing> listing;
   bool wake = false;
   {
     std::unique_lock lock(mutex_);
-    const auto found = std::find_if(queue_.begin(), queue_.end(),
-                                    [&](const auto& entry) { return entry->file->drivePath == drivePath; });
-    if (found == queue_.end()) return nullptr;
-    const std::shared_ptr<Entry> entry = *found;
-    // What lies before it goes: the file loop has passed it.
-    while (queue_.front() != entry) passed.push_back(PopFront());
-    if (entry->state == Entry::State::kReading) {
-      lock.unlock();
-      SpinWhile([&] { return entry->state.load(std::memory_order_acquire) == Entry::State::kReading; },
-                SteadyClock::now() + kSpinMoment);
-      lock.lock();
+    const auto found = lists_.find(hostFolder);
+    if (found == lists_.end()) return nullptr;
+    const Plan::iterator at = found->second;
+    const std::shared_ptr<Entry> entry = *at;
+    const std::size_t heldBefore = heldSteps_;
+    PopBefore(at, letGo);  // the walk has passed them
+    WaitWhileMaking(lock, entry);
+    AheadStep& step = entry->step;
+    const std::int64_t moment = std::chrono::nanoseconds(limits_.moment).count();
+    node = step.node;
+    if (entry->state.load(std::memory_order_relaxed) == Entry::State::kMade && step.listing &&
+        AheadNow() - step.listedAt <= moment) {
+      listing = std::move(step.listing);
+    } else {
+      PopBelow(at, letGo);  // what followed from a listing made too early goes with it
     }
-    WaitUntil(lock, [&] { return entry->state != Entry::State::kReading; });
-    taken = PopFront();
-    // Readers that stopped for room hear of it once a good part is free again.
-    if (RoomRegained()) {
-      changes_.fetch_add(1, std::memory_order_release);
-      wake = idleReaders_ > 0;
-    }
+    Remove(at, letGo);
+    LetGoLater(letGo);
+    // Spinning readers see the room at once; sleeping ones hear of it once a good part is free.
+    Publish();
+    wake = idleReaders_ > 0 && RoomRegained(heldBefore);
   }
-  if (wake) work_.notify_all();
-  return taken;
+  Wake(wake);
+  return listing;
 }
 
-std::size_t AheadReaders::Queued() {
-  std::lock_guard lock(mutex_);
-  return queue_.size();
+std::shared_ptr<AheadFile> AheadReaders::FromTaken(std::uint32_t index, bool& past) {
+  std::vector<AheadFile>& files = taken_->step.files;
+  while (takenNext_ < files.size() && files[takenNext_].index < index) ++takenNext_;
+  past = takenNext_ == files.size();
+  if (past || files[takenNext_].index != index) return nullptr;
+  // It keeps its step, which holds its folder and its test, while it is served.
+  return std::shared_ptr<AheadFile>(taken_, &files[takenNext_++]);
 }
 
-void AheadReaders::DropFiles() {
-  std::vector<std::unique_ptr<AheadFile>> passed;
+std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint32_t index) {
+  // The walk opens a folder's files one after another: mostly the next file of the step taken last.
+  bool past = true;
+  if (taken_ && taken_->step.node == node) {
+    std::shared_ptr<AheadFile> file = FromTaken(index, past);
+    if (file || !past) return file;
+  }
+  std::vector<std::shared_ptr<Entry>> letGo;
+  letGo.push_back(std::move(taken_));
+  bool wake = false, lowOnBlocks = false, makeHere = false;
+  {
+    std::unique_lock lock(mutex_);
+    const auto found = reads_.find(node);
+    if (found == reads_.end()) return nullptr;
+
+    Plan::iterator at = found->second;
+    while (at != plan_.end() && (*at)->step.kind == AheadStep::Kind::kRead && (*at)->step.node == node &&
+           (*at)->step.files.back().index < index)
+      ++at;
+    if (at == plan_.end() || (*at)->step.kind != AheadStep::Kind::kRead || (*at)->step.node != node ||
+        (*at)->step.files.front().index > index)
+      return nullptr;
+    const std::shared_ptr<Entry> entry = *at;
+    const std::size_t heldBefore = heldSteps_;
+    PopBefore(at, letGo);
+    WaitWhileMaking(lock, entry);
+    // No reader took it yet: the walk reads its files itself, as a reader would.
+    makeHere = entry->state.load(std::memory_order_relaxed) == Entry::State::kQueued;
+    Remove(at, letGo);
+    if (makeHere) Ready(*entry);
+    taken_ = entry;
+    takenNext_ = 0;
+    LetGoLater(letGo);
+    Publish();
+    wake = idleReaders_ > 0 && RoomRegained(heldBefore);
+    lowOnBlocks = blocks_.size() * 2 < kMostSpareBlocks;
+  }
+  Wake(wake);
+  if (makeHere) {
+    std::vector<AheadStep> none;
+    Make(*taken_, AheadWalk{}, none);
+  }
+  if (lowOnBlocks) TopUpBlocks();
+  return FromTaken(index, past);
+}
+
+void AheadReaders::TopUpBlocks() {
+  std::size_t missing = 0, size = 0;
   {
     std::lock_guard lock(mutex_);
-    while (!queue_.empty()) passed.push_back(PopFront());
+    if (blocks_.size() * 2 >= kMostSpareBlocks || blockSize_ == 0) return;
+    missing = kMostSpareBlocks - blocks_.size();
+    size = blockSize_;
+  }
+  std::vector<std::unique_ptr<std::uint8_t[]>> made;
+  made.reserve(missing);
+  for (std::size_t i = 0; i < missing; ++i) made.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+  std::lock_guard lock(mutex_);
+  if (size != blockSize_) return;
+  for (auto& block : made)
+    if (blocks_.size() < kMostSpareBlocks) blocks_.push_back(std::move(block));
+}
+
+void AheadReaders::LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo) {
+  for (std::shared_ptr<Entry>& entry : letGo)
+    if (entry) graveyard_.push_back(std::move(entry));
+  letGo.clear();
+}
+
+void AheadReaders::LetGoOfTheDropped(std::unique_lock<SpinLock>& lock) {
+  if (graveyard_.empty()) return;
+  std::vector<std::shared_ptr<Entry>> dropped;
+  dropped.swap(graveyard_);
+  ++making_;  // what it holds counts as being made until it is closed
+  lock.unlock();
+  dropped.clear();
+  lock.lock();
+  --making_;
+  if (mainWaits_) {
+    lock.unlock();
+    made_.notify_all();
+    lock.lock();
   }
 }
 
 void AheadReaders::DropAll() {
-  DropFiles();
-  std::unique_lock lock(mutex_);
-  warm_.clear();
-  warmed_.clear();
-  drops_.fetch_add(1, std::memory_order_relaxed);
-  // Every descriptor is closed before this returns, those of the files being read too.
-  WaitUntil(lock, [this] { return reading_ == 0; });
+  std::vector<std::shared_ptr<Entry>> letGo;
+  letGo.push_back(std::move(taken_));
+  {
+    std::unique_lock lock(mutex_);
+    DropPlan(letGo);
+    walk_ = AheadWalk{};
+    blocks_.clear();
+    Publish();
+    // Every descriptor is closed before this returns, those of the steps being made too.
+    if (making_ > 0) {
+      mainWaits_ = true;
+      made_.wait(lock, [this] { return making_ == 0; });
+      mainWaits_ = false;
+    }
+    for (std::shared_ptr<Entry>& entry : graveyard_) letGo.push_back(std::move(entry));
+    graveyard_.clear();
+  }
 }
 
 }  // namespace parlivo

@@ -1,61 +1,36 @@
-// Reading the file loop's next files ahead, many at once, on a small pool of
-// threads of the drive layer's own. The main thread announces a folder's
-// files, resolved onto the host, with the folder held open; a reader opens
-// each relative to that folder by the rules of every open (a plain file on
-// the drive's own device, never blocking on a pipe), reads its first bytes,
-// runs the logic's test on them and hands the file over whole through the
-// one queue. Nothing else crosses between the threads: the readers never see
-// the chat, the listings or the pump, and the main thread touches a file only
-// once a reader has let it go.
+// The walk ahead: a small pool of threads of the drive layer's own lists the
+// folders that the walk will come to and reads the files that it will open,
+// in the walk's own order, a bounded stretch ahead of it. The main thread
+// queues the first steps from where the walk stands (the folder just listed,
+// its files, the folders below it and those after it), and takes what the
+// readers made as the walk reaches it: a folder's listing for its visit, a
+// file's first bytes and the test's finding. A reader that lists a folder
+// queues the steps that follow it in the walk: its files, then its folders.
+// Nothing else crosses between the threads: the readers never see the chat,
+// the listing trail or the pump, and the main thread touches a step only
+// once the queue hands it over.
 #pragma once
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/posix_ahead_times.h"
+#include "platform/posix_ahead_step.h"
 
 namespace parlivo {
-
-// The folder of one announcement, held open while its files are read ahead.
-class AheadFolder {
- public:
-  // Opens the host folder; Valid() tells whether it could, on `device`, and
-  // whether its file system's times can vouch for what is read ahead in it.
-  AheadFolder(const std::string& hostFolder, dev_t device);
-  ~AheadFolder();
-  AheadFolder(const AheadFolder&) = delete;
-  AheadFolder& operator=(const AheadFolder&) = delete;
-
-  bool Valid() const { return fd_ >= 0; }
-  int Descriptor() const { return fd_; }
-  // Whether no entry of the folder was made, removed, renamed or replaced
-  // since it was opened: only then does a name still lead to the file that
-  // was read ahead under it.
-  bool Unchanged() const;
-  // How much older than a look a change time must be to vouch for it, on the folder's file system.
-  const timespec& TimesMargin() const { return margin_; }
-
- private:
-  int fd_ = -1;
-  struct stat seen_ {};
-  timespec openedFrom_{};  // the coarse real time just before it was looked at
-  timespec margin_{};
-};
 
 // A lock for the queue's few fields, held for a few instructions at a time
 // by the main thread and the readers: taken by spinning, since a lock that
@@ -63,11 +38,15 @@ class AheadFolder {
 class SpinLock {
  public:
   void lock() {
-    for (int spins = 0; flag_.test_and_set(std::memory_order_acquire); ++spins) {
-      if (spins < 256) {
-        __builtin_ia32_pause();
-      } else {
-        std::this_thread::yield();  // the holder may have lost its processor
+    // Watched with plain loads while it is held, so that the waiting threads
+    // do not pull its line away from the holder.
+    for (int spins = 0; flag_.test_and_set(std::memory_order_acquire);) {
+      while (flag_.test(std::memory_order_relaxed)) {
+        if (++spins < 256) {
+          __builtin_ia32_pause();
+        } else {
+          std::this_thread::yield();  // the holder may have lost its processor
+        }
       }
     }
   }
@@ -78,65 +57,35 @@ class SpinLock {
   std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
 };
 
-// One file of an announcement: the main thread fills in where it is, a reader
-// what it found; each side touches it only while the queue gives it that side.
-struct AheadFile {
-  AheadFile() = default;
-  ~AheadFile();
-  AheadFile(const AheadFile&) = delete;
-  AheadFile& operator=(const AheadFile&) = delete;
-
-  // Where: the drive path by which the file loop will open it, and its name in the folder.
-  std::string drivePath;
-  std::string hostName;
-  std::shared_ptr<const AheadFolder> folder;
-  dev_t device = 0;
-  std::size_t firstBytes = 0;
-  std::shared_ptr<const AheadTest> test;
-
-  // What the reader found: an open plain file, its status as it was read,
-  // its first bytes and the test's finding; or the open's failure code.
-  int code = kIoOk;
-  int fd = -1;
-  struct stat info {};
-  timespec readFrom{};  // the coarse real time just before it was looked at
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t length = 0;
-  bool tested = false;
-  AheadFinding finding;
-};
-
-// A folder just below an announced one: a reader lists it and has the system
-// fetch the first bytes of the files in it that the test says may be
-// announced next, into its cache only, so that the disk is kept busy with
-// many requests while the walk has not yet come there.
-struct AheadWarm {
-  std::shared_ptr<const AheadFolder> parent;  // the announced folder
-  std::string hostPath;  // relative to it
-  int level = 1;         // below it
-  int deepest = 1;       // the deepest level below it that is warmed
-  dev_t device = 0;
-  std::size_t firstBytes = 0;
-  std::shared_ptr<const AheadTest> test;
-};
-
-// Six readers keep a cold disk as busy as more do here (15 processors, a
-// round over 20,000 files, cold: 0.27-0.34 s with 4 or 6, 0.37 s with 10;
-// warm alike, and each spinning reader more takes from the main thread);
-// fewer where there are fewer processors, two being left to the main
+// Six readers keep pace with the walk over files the system holds in memory
+// (15 processors, a round over 20,000 files: more only contend for the
+// queue); fewer where there are fewer processors, two being left to the main
 // thread and the rest of the machine.
 inline unsigned DefaultReaders() {
   const unsigned processors = std::thread::hardware_concurrency();
   return processors <= 3 ? 1 : std::min(processors - 2, 6u);
+}
+// While the files must come from the disk, waiting readers cost nothing but
+// a thread each, and sixteen keep it busier (a cold round over 20,000 files
+// here: 0.50 s with six, 0.33 s with twelve, 0.30 s with sixteen).
+inline unsigned DefaultDiskReaders() {
+  return std::thread::hardware_concurrency() <= 3 ? DefaultReaders() : 16u;
 }
 
 class AheadReaders {
  public:
   struct Limits {
     unsigned readers = DefaultReaders();  // none: nothing is read ahead
-    // Held ahead at most, read or being read and not yet taken.
-    std::size_t mostBytes = std::size_t{4} << 20;
-    std::size_t mostFiles = 64;
+    // As many in all while the files read take the disk's time (fewer than
+    // `readers`: no more are started).
+    unsigned diskReaders = DefaultDiskReaders();
+    // Held ahead at most: steps taken by a reader and not yet by the walk,
+    // and their bytes (a file's block holds its first bytes at most).
+    std::size_t mostBytes = std::size_t{8} << 20;
+    std::size_t mostSteps = 256;
+    // How long before the walk takes it a listing or a file read ahead may
+    // have been made; one made earlier is made again by the walk itself.
+    std::chrono::milliseconds moment{50};
   };
   explicit AheadReaders(Limits limits);
   // Drops everything and stops the readers.
@@ -144,72 +93,138 @@ class AheadReaders {
   AheadReaders(const AheadReaders&) = delete;
   AheadReaders& operator=(const AheadReaders&) = delete;
 
-  // Queues the files after those queued, to be read in that order.
-  void Queue(std::vector<std::unique_ptr<AheadFile>> files);
-  // Queues folders to warm, which readers take only when no file waits for them.
-  void QueueWarm(std::vector<AheadWarm> folders);
-  // The file of `drivePath`, once read, waiting while a reader has it; the
-  // files queued before it are dropped, since the file loop has passed them.
-  // Null when it is not queued, or no reader took it yet (it is then
-  // dropped too, and the caller opens it itself).
-  std::unique_ptr<AheadFile> Take(std::string_view drivePath);
-  // How many files are queued and not yet taken.
-  std::size_t Queued();
-  // Drops every file queued or read, and lets the readers drop those they
-  // are reading, without waiting for them: a new announcement replaces the files.
-  void DropFiles();
-  // Drops every file and folder to warm, waits for those being read, and
-  // closes all of them: the read-ahead ends.
+  // A walk ahead from where the walk stands, in place of the one before
+  // (whose steps go, the readers letting go of those they are making,
+  // without waiting for them): `steps` in the walk's order.
+  void Begin(AheadWalk walk, std::vector<AheadStep> steps);
+  // The test that the files read from now on are tested with.
+  void UseTest(std::shared_ptr<const AheadTest> test);
+  // The listing a reader made of `hostFolder` for the walk's visit, at most
+  // a moment ago, waiting while it is being made; `node` is its mark. Null
+  // when there is none: the walk lists the folder itself, and where the
+  // walk ahead expected it there (`node` not 0), it hands on the steps that
+  // follow from its listing with Continue.
+  std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node);
+  // Whether a reader is still listing `hostFolder` for the walk's visit after
+  // waiting `upTo` for it: a large folder takes a while, and the walk serves
+  // the window system meanwhile, as it does while it lists one itself.
+  bool ListingBeingMade(std::string_view hostFolder, std::chrono::microseconds upTo);
+  // Queues the steps that follow from the walk's own listing of the folder
+  // just taken, before all others, and tests with `test` from now on.
+  void Continue(std::vector<AheadStep> steps, std::shared_ptr<const AheadTest> test);
+  // The file of entry `index` of the listing marked `node`, once read,
+  // waiting while a reader has it. Its step is taken whole: the walk opens
+  // the files after it next. A step no reader took yet the main thread makes
+  // itself. Null when the file was not to be read ahead.
+  std::shared_ptr<AheadFile> TakeFile(std::uint64_t node, std::uint32_t index);
+  // Either take drops the steps queued before the one it takes: the walk has passed them.
+
+  // Blocks for the files' first bytes, made by the main thread, which lets
+  // them go again: one thread's heap makes and takes them all.
+  void TopUpBlocks();
+
+  // Drops every step, waits for those being made, and closes everything
+  // they held: the read-ahead ends.
   void DropAll();
 
+  const Limits& Bounds() const { return limits_; }
+
  private:
+  struct Entry;
+  using Plan = std::list<std::shared_ptr<Entry>>;
   struct Entry {
-    std::unique_ptr<AheadFile> file;
-    enum class State { kQueued, kReading, kRead };
+    AheadStep step;
+    Plan::iterator self;  // its place in the plan, while it is there
+    std::uint64_t order = 0;  // grows along the plan, so that two places can be told apart in order
+    enum class State { kQueued, kMaking, kMade };
     std::atomic<State> state = State::kQueued;  // changed with the lock held, watched without
-    bool dropped = false;  // while a reader has it: the reader lets it go
+    bool dropped = false;  // while a reader makes it: the reader lets it go
+    std::size_t held = 0;  // bytes counted against the bound while it is held
   };
-  void Readers();
-  bool ReaderMayTakeNext() const;
-  bool ReaderHasWork() const { return ReaderMayTakeNext() || !warm_.empty(); }
-  // Lists the folder and fetches ahead; ends early once everything is dropped.
-  void Warm(const AheadWarm& folder, std::uint64_t dropsWhenTaken);
-  bool RoomRegained() const;
-  // The main thread's wait for the readers, which wake it only while it waits.
-  template <typename Condition>
-  void WaitUntil(std::unique_lock<SpinLock>& lock, Condition condition) {
-    if (condition()) return;
-    mainWaits_ = true;
-    read_.wait(lock, condition);
-    mainWaits_ = false;
+
+  void Readers(unsigned index);
+  // Whether reader `index` is one that works now: the first `readers`
+  // always, the others only while reads wait for the disk.
+  bool Works(unsigned index) const {
+    return index < limits_.readers || diskBound_.load(std::memory_order_relaxed);
   }
-  // Takes the front entry off the queue, with the lock held; its file when
-  // it was read, to be closed once the lock is let go.
-  std::unique_ptr<AheadFile> PopFront();
+  // Notes how long a reader took per file of a step it read, and wakes the
+  // further readers when the disk became what the reads wait for.
+  void NoteReadTime(std::chrono::nanoseconds perFile);
+  bool ReaderMayTakeNext() const;
+  // Sets workWaits_ as the plan now stands, with the lock held.
+  void Publish() { workWaits_.store(stop_ || ReaderMayTakeNext(), std::memory_order_release); }
+  // Makes one step, outside the lock; a List step gives the steps that follow it.
+  void Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following);
+  // Readies a step that is taken now, with the lock held: the test of the
+  // query as it stands, and the blocks its files are read into.
+  void Ready(Entry& entry);
+  // The file of entry `index` in the Read step taken last, when it is there.
+  std::shared_ptr<AheadFile> FromTaken(std::uint32_t index, bool& past);
+  // Queues steps right after `at` (or at the front when it is the end).
+  void InsertAfter(Plan::iterator at, std::vector<AheadStep> steps);
+  // Spreads the orders of the plan's entries evenly, room left before the first.
+  void Renumber();
+  // Takes the entry off the plan, with the lock held; its step is let go of
+  // (closing what it holds) once `letGo` goes, after the lock.
+  void Remove(Plan::iterator at, std::vector<std::shared_ptr<Entry>>& letGo);
+  // Drops the entries before `until`, which stays.
+  void PopBefore(Plan::iterator until, std::vector<std::shared_ptr<Entry>>& letGo);
+  // Drops the steps that followed from the listing of `at` (its files and all
+  // below it), which stays.
+  void PopBelow(Plan::iterator at, std::vector<std::shared_ptr<Entry>>& letGo);
+  void DropPlan(std::vector<std::shared_ptr<Entry>>& letGo);
+  // Hands the entries let go of to the readers, with the lock held, so that
+  // the closing of their descriptors and the freeing of their blocks is no
+  // work of the main thread's.
+  void LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo);
+  // A reader's part of that, with the lock held (it is let go of meanwhile).
+  void LetGoOfTheDropped(std::unique_lock<SpinLock>& lock);
+  // The main thread's wait for a reader to finish `entry`.
+  void WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry);
+  // Moves the first step to take past those taken since.
+  void SkipTaken();
+  // Whether readers that stopped for room should hear that a good part is free again.
+  bool RoomRegained(std::size_t heldBefore) const;
   void StartReaders();
+  void Wake(bool readersAsleep);
+
 
   const Limits limits_;
   SpinLock mutex_;
-  std::condition_variable_any work_;  // for the readers: a file queued, room made, or stop
-  std::condition_variable_any read_;  // for the main thread: a file read
-  std::deque<std::shared_ptr<Entry>> queue_;
-  // Folders to warm, the next first; the furthest ahead are let go past this many.
-  static constexpr std::size_t kMostWarmQueued = 4096;
-  std::deque<AheadWarm> warm_;
-  std::unordered_set<ino_t> warmed_;  // the folders of the drive warmed since the read-ahead began
-  std::atomic<std::uint64_t> drops_{0};  // how often everything was dropped
-  std::size_t firstQueued_ = 0;     // entries before it are being read or read
-  std::size_t reading_ = 0;         // files a reader has now, dropped ones included
-  std::size_t heldFiles_ = 0;       // being read or read, not yet taken
+  std::condition_variable_any work_;  // for the readers: steps queued, room made, or stop
+  std::condition_variable_any disk_;  // for the further readers: the reads wait for the disk, or stop
+  std::condition_variable_any made_;  // for the main thread: a step made
+
+  AheadWalk walk_;
+  Plan plan_;                  // in the walk's order
+  Plan::iterator next_;        // the first step no reader has taken
+  std::unordered_map<std::string_view, Plan::iterator> lists_;  // by the folder's host path
+  // The first Read step left of each listing's, by its mark: the others follow it.
+  std::unordered_map<std::uint64_t, Plan::iterator> reads_;
+  // The Read step the walk took last, out of the plan, and its next file.
+  std::shared_ptr<Entry> taken_;
+  std::size_t takenNext_ = 0;
+  // Steps queued beyond this many are not added to by further listings until the walk catches up.
+  static constexpr std::size_t kMostQueued = 16384;
+  std::size_t queued_ = 0;      // steps no reader has taken
+  std::size_t making_ = 0;      // steps a reader makes now, dropped ones included
+  std::size_t heldSteps_ = 0;   // taken by a reader and not by the walk
   std::size_t heldBytes_ = 0;
-  std::size_t idleReaders_ = 0;     // readers asleep, waiting for work or room
-  std::atomic<std::uint64_t> changes_{0};  // counts what a spinning reader waits for
+  std::size_t idleReaders_ = 0;  // readers asleep, waiting for work or room
+  std::vector<std::shared_ptr<Entry>> graveyard_;  // let go of by the main thread, to be closed by a reader
+  // Blocks of firstBytes + 1 bytes for readers to read into, made by the main thread.
+  static constexpr std::size_t kMostSpareBlocks = 64;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  std::size_t blockSize_ = 0;
+  // Whether a reader may take the next step (or must stop): kept so with the
+  // lock held, so that a spinning reader watches it without taking the lock.
+  std::atomic<bool> workWaits_{false};
+  // Whether the files read lately came from the disk rather than the system's memory.
+  std::atomic<bool> diskBound_{false};
   bool mainWaits_ = false;
   bool stop_ = false;
-  std::vector<std::thread> threads_;  // started with the first files queued
+  std::vector<std::thread> threads_;  // started with the first walk ahead
 };
-
-// Opens and reads one file as a reader does; fills in what it found.
-void ReadAheadOne(AheadFile& file);
 
 }  // namespace parlivo

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Parlivo with its tests and runs every test
 # through CTest, then once more built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the fuzz targets over their seed corpora.
+# UndefinedBehaviorSanitizer, the read-ahead's tests with ThreadSanitizer,
+# then the fuzz targets over their seed corpora.
 # Starts its own X server when there is no display.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,6 +38,18 @@ bash "$root/scripts/build.sh" "$root/build-asan" -DPARLIVO_SANITIZE=ON -DPARLIVO
 (cd "$root/build-asan" && PARLIVO_ARTIFACTS="$root/build-asan/artifacts" \
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j"$jobs" --timeout 900)
+
+# The read-ahead's readers are the program's only threads besides the main
+# one: their tests run once more with ThreadSanitizer (address randomisation
+# off, which the sanitizer's memory layout needs on some kernels).
+echo "== the read-ahead's tests built with ThreadSanitizer"
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLIVO_SANITIZE=OFF -DPARLIVO_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build "$root/build-tsan" -j"$jobs" --target test_read_ahead test_hostile_drive
+for test in test_read_ahead test_hostile_drive; do
+  (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1:exitcode=66 QT_QPA_PLATFORM=offscreen \
+    setarch "$(uname -m)" -R "tests/$test" --gtest_brief=1)
+done
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
   echo "== fuzz targets over their seed corpora"

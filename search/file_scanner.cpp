@@ -137,17 +137,11 @@ Next ScanFile(ChatState& state, RoundRecord& round, const Text255& directory, co
   return TestLines(state, round);
 }
 
-// A .doc or .txt name; with today's text a Markdown note's too.
-bool IsCandidateName(const ChatState& state, std::string_view name) {
-  if (HoldsCaseBlind(name, ".doc") || HoldsCaseBlind(name, ".txt")) return true;
-  return state.Text == TextRule::kToday && IsMarkdownName(name);
-}
-
 Next ExamineEntry(ChatState& state, RoundRecord& round, const Text255& directory, bool firstEntry) {
   const Text255 name(std::string_view(round.FileSearch.current.name));
   if (HoldsCaseBlind(name.view(), ".bmp")) ShowPicture(state, directory + "\\" + name);
   state.SectionNo = 1;
-  if (!IsCandidateName(state, name.view())) return Next::kGoOn;
+  if (!IsCandidateName(state.Text, name.view())) return Next::kGoOn;
 
   if (firstEntry) ShowProgressDot(state);
   // Until one candidate of an exploring round passes the draw, each may end its
@@ -161,6 +155,11 @@ Next ExamineEntry(ChatState& state, RoundRecord& round, const Text255& directory
 }
 
 }  // namespace
+
+bool IsCandidateName(TextRule rule, std::string_view name) {
+  if (HoldsCaseBlind(name, ".doc") || HoldsCaseBlind(name, ".txt")) return true;
+  return rule == TextRule::kToday && IsMarkdownName(name);
+}
 
 void LineHasTerm(ChatState& state, const Text255& term, bool& found) {
   found = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/query_engine.h"
+#include "search/file_scanner.h"
 #include "search/markdown_text.h"
 #include "search/text_loader.h"
 #include "search/today_match.h"
@@ -12,22 +13,15 @@
 namespace parlivo {
 namespace {
 
-// The walk scans folders down to this level, the root being level 1.
-constexpr std::uint8_t kDeepestScannedLevel = 5;
-
-// A .doc or .txt name; with today's text a Markdown note's too, as the file loop has it.
-bool IsCandidateName(TextRule rule, std::string_view name) {
-  if (HoldsCaseBlind(name, ".doc") || HoldsCaseBlind(name, ".txt")) return true;
-  return rule == TextRule::kToday && IsMarkdownName(name);
-}
+// The deepest level the walk scans, the root being level 1.
+constexpr int kDeepestScannedLevel = kDepthNotEntered - 1;
 
 // May a section hold a term of the query, for the chat's text; made on the
 // main thread, then only read.
 class TermsAheadTest : public AheadTest {
  public:
-  // `level`: the announced folder's, the root being 1.
-  TermsAheadTest(const ChatState& state, std::uint8_t level)
-      : rule_(state.Text), level_(level), walkEntersAll_(state.Exploring && !state.AreasOnly) {
+  explicit TermsAheadTest(const ChatState& state)
+      : rule_(state.Text), walkEntersAll_(state.Exploring && !state.AreasOnly) {
     if (state.QueryStatus != kQueryRefused) {
       for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter)
         if (!state.Term(letter).empty()) terms_.emplace_back(state.Term(letter).view());
@@ -47,8 +41,8 @@ class TermsAheadTest : public AheadTest {
   // Only where the walk goes into every folder but the system's, down to the
   // deepest it scans: a round kept to areas or to the folders that answered
   // before has nothing fetched for it that it would not read.
-  bool WarmsBelow(std::string_view name, int level, bool folder) const override {
-    if (!walkEntersAll_ || level_ + level > kDeepestScannedLevel) return false;
+  bool MayReach(std::string_view name, int depth, bool folder) const override {
+    if (!walkEntersAll_ || depth > kDeepestScannedLevel) return false;
     if (folder) return !IsSystemPath(std::string("\\").append(name));
     return IsCandidateName(rule_, name);
   }
@@ -65,7 +59,6 @@ class TermsAheadTest : public AheadTest {
   TextRule rule_;
   std::vector<std::string> terms_;
   QueryView view_;
-  int level_;
   bool walkEntersAll_;
 };
 
@@ -75,9 +68,8 @@ void AnnounceCandidates(ChatState& state, const RoundRecord& round, const Text25
   std::vector<std::string_view> names;
   for (const DirEntry& entry : round.FileSearch.entries)
     if (IsCandidateName(state.Text, entry.name)) names.push_back(entry.name);
-  if (names.empty()) return;
   state.host.drives->ReadAhead(directory.view(), names, static_cast<std::size_t>(kReadLimit),
-                               std::make_shared<const TermsAheadTest>(state, round.Depth));
+                               std::make_shared<const TermsAheadTest>(state));
 }
 
 bool FindingReadAhead(ChatState& state, const QueryView& view, std::string_view raw, AheadFinding& finding) {

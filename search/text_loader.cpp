@@ -142,8 +142,14 @@ bool ReadSection(ChatState& state, std::uint8_t k) {
   // A section that begins at or past the end of the file is an empty text.
   const std::int64_t rest = std::max<std::int64_t>(size - start, 0);
   const auto length = static_cast<std::uint16_t>(std::min(rest, kReadLimit));
-  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(length + 1u);
-  state.IoStatus = static_cast<std::int16_t>(ReadAll(*file, buffer.get(), length));
+  // A file that holds the section in memory already hands its block over, as the read would fill one.
+  std::unique_ptr<std::uint8_t[]> buffer;
+  if (start == 0 && file->TakeFirstBytes(length, buffer)) {
+    state.IoStatus = kIoOk;
+  } else {
+    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(length + 1u);
+    state.IoStatus = static_cast<std::int16_t>(ReadAll(*file, buffer.get(), length));
+  }
   if (state.IoStatus != kIoOk) {
     state.IoStatus = static_cast<std::int16_t>(file->Close());
     return false;

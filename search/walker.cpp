@@ -8,9 +8,6 @@
 namespace parlivo {
 namespace {
 
-// The root is level 1; a directory at this level is neither scanned nor listed,
-// so the walk goes at most four levels below the root.
-constexpr std::uint8_t kDepthNotEntered = 6;
 // Every entry, hidden and system ones included.
 constexpr std::uint8_t kSubdirectoryMask = kAttrAnyFile;
 constexpr int kMostProductiveDirectories = 100;

@@ -7,6 +7,10 @@
 
 namespace parlivo {
 
+// The root is level 1; a directory at this level is neither scanned nor listed,
+// so the walk goes at most four levels below the root.
+inline constexpr std::uint8_t kDepthNotEntered = 6;
+
 struct RoundRecord {
   Text255 FileMask;
   std::uint8_t Depth = 0;

@@ -89,6 +89,11 @@ class RacingDrive : public DriveFiles {
       return code;
     }
     int Close() override { return inner_->Close(); }
+    bool TakeFirstBytes(std::size_t count, std::unique_ptr<std::uint8_t[]>& block) override {
+      if (!inner_->TakeFirstBytes(count, block)) return false;
+      drive_.opens[open_].bytesRead += count;
+      return true;
+    }
 
    private:
     RacingDrive& drive_;

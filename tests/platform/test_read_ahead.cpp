@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,14 @@ class LengthTest : public AheadTest {
   }
 };
 
+// Finds that every file may answer, so that each goes through the file loop's own test.
+class MayAnswerTest : public AheadTest {
+ public:
+  AheadFinding Run(std::string_view, std::string_view bytes) const override {
+    return {false, static_cast<std::int32_t>(bytes.size())};
+  }
+};
+
 // Waits until the readers have had time to read a few small files.
 void LetTheReadersRead() { std::this_thread::sleep_for(milliseconds(50)); }
 // Files stand a tick of the file system's clock before they are read ahead.
@@ -122,14 +131,19 @@ TEST(TimesMargin, FineOnTheTestsFileSystemAndNoneWhereStatusMayComeFromACache) {
 class ReadAhead : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(tree_.Root().empty()); }
+  // A drive whose reads ahead serve for as long as the test takes, so that
+  // what a test sees does not depend on how soon the readers came to a file.
   std::unique_ptr<PosixDriveFiles> Drive() {
-    return std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', tree_.Root()}});
+    AheadReaders::Limits limits;
+    limits.moment = std::chrono::minutes(1);
+    return std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', tree_.Root()}}, limits);
   }
   // Lists the folder for its files, as the file loop does, and announces `names` in it.
-  void Announce(PosixDriveFiles& drive, const std::string& folder, const std::vector<std::string_view>& names) {
+  void Announce(PosixDriveFiles& drive, const std::string& folder, const std::vector<std::string_view>& names,
+                std::shared_ptr<const AheadTest> test = std::make_shared<LengthTest>()) {
     SearchRec listing;
     drive.FindFirst(folder + "\\*.*", 0xED, listing, nullptr);
-    drive.ReadAhead(folder, names, static_cast<std::size_t>(kReadLimit), std::make_shared<LengthTest>());
+    drive.ReadAhead(folder, names, static_cast<std::size_t>(kReadLimit), std::move(test));
   }
   HostTree tree_;
 };
@@ -145,8 +159,11 @@ TEST_F(ReadAhead, ServesWhatAnOpenMadeNowGivesAndTheTestsFindingOnThoseBytes) {
   tree_.Folder("docs/folder.txt");
   LetTheFilesAge();
   const auto ahead = Drive();
-  const std::vector<std::string_view> names = {"plain.txt", "big.txt",    "empty.txt", "mixed.txt",
-                                               "pipe.txt",  "zero.txt",   "folder.txt", "missing.txt"};
+  // The plain files in listing order, as the file loop announces and opens
+  // them; then the names that no reader could read, whose opens go to the
+  // drive itself and may have it list the folder afresh.
+  const std::vector<std::string_view> names = {"mixed.txt", "big.txt",    "empty.txt",  "plain.txt",
+                                               "pipe.txt",  "zero.txt", "folder.txt", "missing.txt"};
   Announce(*ahead, "C:\\docs", names);
   LetTheReadersRead();
   const auto plain = Drive();
@@ -205,12 +222,13 @@ const Change kChanges[] = {
 
 class ReadAheadChange : public ReadAhead, public ::testing::WithParamInterface<Change> {};
 
-TEST_P(ReadAheadChange, TheOpenGivesTheFileAsItIsThen) {
+// A file that may answer is looked at again when it is opened: the open gives it as it is then.
+TEST_P(ReadAheadChange, AFileThatMayAnswerIsOpenedAsItIsThen) {
   tree_.File("docs/cat.txt", "The cat sat.\r\n");
   tree_.File("docs/dog.txt", "The dog sat.\r\n");
   LetTheFilesAge();
   const auto ahead = Drive();
-  Announce(*ahead, "C:\\docs", {"cat.txt", "dog.txt"});
+  Announce(*ahead, "C:\\docs", {"cat.txt", "dog.txt"}, std::make_shared<MayAnswerTest>());
   // A drive without the read-ahead that listed the folder at the same moment.
   const auto plain = Drive();
   SearchRec listing;
@@ -225,6 +243,29 @@ TEST_P(ReadAheadChange, TheOpenGivesTheFileAsItIsThen) {
   AheadFinding finding;
   EXPECT_EQ(ahead->FindingOfLastOpen("C:\\docs\\cat.txt", served.bytes.size(), finding), nullptr)
       << "a changed file is never judged by what was read ahead";
+  rename((tree_.Root() + "-gone").c_str(), tree_.Root().c_str());  // for the clean-up
+}
+
+// A file passed over is served as it was read, moments before; the next
+// round reads it again and sees the change.
+TEST_P(ReadAheadChange, AFilePassedOverIsSeenChangedByTheNextRound) {
+  tree_.File("docs/cat.txt", "The cat sat.\r\n");
+  LetTheFilesAge();
+  const auto ahead = Drive();
+  Announce(*ahead, "C:\\docs", {"cat.txt"});
+  LetTheReadersRead();
+  const Opened before = OpenAndRead(*ahead, "C:\\docs\\cat.txt");
+  ahead->EndReadAhead();
+  GetParam().apply(tree_);
+  Announce(*ahead, "C:\\docs", {"cat.txt"});
+  const auto plain = Drive();
+  SearchRec listing;
+  plain->FindFirst("C:\\docs\\*.*", 0xED, listing, nullptr);
+  LetTheReadersRead();
+  const Opened served = OpenAndRead(*ahead, "C:\\docs\\cat.txt");
+  EXPECT_EQ(served, OpenAndRead(*plain, "C:\\docs\\cat.txt"));
+  EXPECT_NE(served, before);
+  ahead->EndReadAhead();
   rename((tree_.Root() + "-gone").c_str(), tree_.Root().c_str());  // for the clean-up
 }
 
@@ -332,6 +373,43 @@ TEST_F(ReadAhead, ARoundSeesTheSameAsWithoutItAlsoWhenTheQueryChangesMidway) {
   }
 }
 
+// Lets the walk ahead go into every folder and read every file.
+class ReachingTest : public LengthTest {
+ public:
+  bool MayReach(std::string_view, int, bool) const override { return true; }
+};
+
+// The names a visit's listing of the folder's files shows.
+std::vector<std::string> VisitListing(DriveFiles& drive, const std::string& folder) {
+  SearchRec rec;
+  std::vector<std::string> names;
+  for (int code = drive.FindFirst(folder + "\\*.*", 0xED, rec, nullptr); code == kIoOk; code = drive.FindNext(rec))
+    names.push_back(rec.current.name);
+  return names;
+}
+
+TEST_F(ReadAhead, AListingMadeAheadServesOneVisitOfItsRoundAndNoOther) {
+  tree_.File("top.txt", "Nothing.\r\n");
+  tree_.File("zsub/old.txt", "Nothing.\r\n");
+  LetTheFilesAge();
+  const auto drive = Drive();
+  for (const bool sameRound : {true, false}) {
+    SCOPED_TRACE(sameRound ? "a second visit in the round" : "a visit in the next round");
+    Announce(*drive, "C:", {"top.txt"}, std::make_shared<ReachingTest>());
+    LetTheReadersRead();  // zsub is listed ahead meanwhile (the walk passes over the root's first entry)
+    const std::string added = sameRound ? "new1.txt" : "new2.txt";
+    if (sameRound) {
+      EXPECT_EQ(VisitListing(*drive, "C:\\zsub"), std::vector<std::string>{"old.txt"});
+    } else {
+      drive->EndReadAhead();  // the round ends with zsub listed ahead and not visited
+    }
+    tree_.File("zsub/" + added, "Nothing.\r\n");
+    const std::vector<std::string> seen = VisitListing(*drive, "C:\\zsub");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), added), seen.end());
+    drive->EndReadAhead();
+  }
+}
+
 // Keeps the tests the file loop hands the drive with each announcement.
 class KeepingTheTests : public WithoutReadAhead {
  public:
@@ -359,12 +437,13 @@ TEST_F(ReadAhead, WarmsOnlyWhatTheWalkWillReadForIt) {
     ASSERT_FALSE(drive.tests.empty());
     const AheadTest& atRoot = *drive.tests.front().second;
     EXPECT_EQ(drive.tests.front().first, "C:");
-    EXPECT_EQ(atRoot.WarmsBelow("letters", 1, true), exploring);
-    EXPECT_FALSE(atRoot.WarmsBelow("WINDOWS", 1, true)) << "the walk never enters the system's folders";
-    EXPECT_FALSE(atRoot.WarmsBelow("dos", 2, true));
-    EXPECT_EQ(atRoot.WarmsBelow("Notes.TXT", 4, false), exploring) << "four levels below the root are scanned";
-    EXPECT_FALSE(atRoot.WarmsBelow("notes.txt", 5, false)) << "five are not";
-    EXPECT_FALSE(atRoot.WarmsBelow("photo.bmp", 1, false)) << "only candidates are fetched";
+    // Depths as the walk counts them: the root is 1.
+    EXPECT_EQ(atRoot.MayReach("letters", 2, true), exploring);
+    EXPECT_FALSE(atRoot.MayReach("WINDOWS", 2, true)) << "the walk never enters the system's folders";
+    EXPECT_FALSE(atRoot.MayReach("dos", 3, true));
+    EXPECT_EQ(atRoot.MayReach("Notes.TXT", 5, false), exploring) << "four levels below the root are scanned";
+    EXPECT_FALSE(atRoot.MayReach("notes.txt", 6, false)) << "five are not";
+    EXPECT_FALSE(atRoot.MayReach("photo.bmp", 2, false)) << "only candidates are read";
   }
 }
 

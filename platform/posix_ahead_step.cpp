@@ -1,0 +1,182 @@
+#include "platform/posix_ahead_step.h"
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "platform/posix_read.h"
+
+namespace parlivo {
+
+std::int64_t AheadNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+AheadFolder::AheadFolder(const std::string& hostFolder, dev_t device) : hostPath_(hostFolder) {
+  openedFrom_ = CoarseRealTime();
+  // Open for reading, so that a reader can list it by the same descriptor it opens its files by.
+  fd_ = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return;
+  const std::optional<timespec> margin = parlivo::TimesMargin(fd_);
+  if (!margin || fstat(fd_, &seen_) != 0 || !S_ISDIR(seen_.st_mode) || seen_.st_dev != device) {
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
+  margin_ = *margin;
+}
+
+AheadFolder::~AheadFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool AheadFolder::Unchanged() const {
+  struct stat now {};
+  return fd_ >= 0 && fstat(fd_, &now) == 0 && StandsAsSeen(now, seen_, openedFrom_, margin_);
+}
+
+AheadFile::~AheadFile() {
+  if (fd >= 0) close(fd);
+}
+
+AheadFile::AheadFile(AheadFile&& other) noexcept
+    : hostName(std::move(other.hostName)),
+      name(std::move(other.name)),
+      folder(other.folder),
+      device(other.device),
+      firstBytes(other.firstBytes),
+      index(other.index),
+      test(other.test),
+      code(other.code),
+      fd(std::exchange(other.fd, -1)),
+      info(other.info),
+      readFrom(other.readFrom),
+      readAt(other.readAt),
+      bytes(std::move(other.bytes)),
+      length(other.length),
+      tested(other.tested),
+      finding(other.finding) {}
+
+void ReadAheadOne(AheadFile& file) {
+  file.readFrom = CoarseRealTime();
+  file.code = OpenPlainFileAt(file.folder->Descriptor(), file.hostName.c_str(), file.fd, file.info);
+  if (file.code != kIoOk) {
+    file.fd = -1;
+    return;
+  }
+  // Never read off the drive, through a link either.
+  if (file.info.st_dev != file.device) {
+    file.code = kIoAccessDenied;
+  } else {
+    const auto size = static_cast<std::size_t>(std::max<off_t>(file.info.st_size, 0));
+    file.length = std::min(size, file.firstBytes);
+    // The queue may have given it a block of firstBytes + 1 bytes to read into.
+    if (!file.bytes) file.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(file.length + 1);
+    std::size_t got = 0;
+    file.code = ReadUpTo(file.fd, file.bytes.get(), file.length, got);
+    if (file.code == kIoOk && got != file.length) file.code = kIoReadFault;  // cut short meanwhile
+  }
+  if (file.code != kIoOk) {
+    close(file.fd);
+    file.fd = -1;
+    file.bytes.reset();
+    file.length = 0;
+    return;
+  }
+  if (file.test) {
+    file.finding = file.test->Run(file.name, std::string_view(reinterpret_cast<const char*>(file.bytes.get()),
+                                                              file.length));
+    file.tested = true;
+  }
+  file.readAt = AheadNow();
+  // Its bytes and finding are all that a file passed over serves.
+  if (file.tested && file.finding.passOver) {
+    close(file.fd);
+    file.fd = -1;
+  }
+}
+
+std::uint64_t NewAheadNode() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void AddRead(const FolderListing& listing, std::size_t index, int depth, std::uint64_t node,
+             const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
+             std::vector<AheadStep>& steps) {
+  if (steps.empty() || steps.back().kind != AheadStep::Kind::kRead || steps.back().node != node ||
+      steps.back().files.size() >= kFilesPerStep) {
+    AheadStep step;
+    step.kind = AheadStep::Kind::kRead;
+    step.depth = depth;
+    step.node = node;
+    step.folder = folder;
+    step.files.reserve(kFilesPerStep);
+    steps.push_back(std::move(step));
+  }
+  AheadFile& file = steps.back().files.emplace_back();
+  file.hostName.assign(listing.names.HostName(index));
+  file.name.assign(listing.names.ShownName(index));
+  file.folder = folder.get();
+  file.device = walk.device;
+  file.firstBytes = walk.firstBytes;
+  file.index = static_cast<std::uint32_t>(index);
+}
+
+void FolderStepsOfListing(const FolderListing& listing, const std::string& hostFolder, int depth,
+                          const AheadWalk& walk, std::size_t firstFolder, std::vector<AheadStep>& steps) {
+  if (!walk.test) return;  // nothing tells where the walk goes
+  const CaseBlindNames& names = listing.names;
+  for (std::size_t i = firstFolder; i < names.Size(); ++i) {
+    if (!listing.IsFolder(i) || !walk.test->MayReach(names.ShownName(i), depth + 1, true)) continue;
+    AheadStep step;
+    step.kind = AheadStep::Kind::kList;
+    step.depth = depth + 1;
+    step.node = NewAheadNode();
+    step.hostFolder.reserve(hostFolder.size() + 1 + names.HostName(i).size());
+    step.hostFolder.append(hostFolder);
+    if (step.hostFolder.empty() || step.hostFolder.back() != '/') step.hostFolder += '/';
+    step.hostFolder.append(names.HostName(i));
+    steps.push_back(std::move(step));
+  }
+}
+
+void StepsOfListing(const FolderListing& listing, const std::string& hostFolder, int depth, std::uint64_t node,
+                    const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
+                    std::size_t firstFolder, std::vector<AheadStep>& steps) {
+  if (!walk.test) return;
+  const CaseBlindNames& names = listing.names;
+  // The file loop lists what is neither hidden nor a folder.
+  for (std::size_t i = 0; i < names.Size(); ++i) {
+    if ((listing.attributes[i] & (kAttrHidden | kAttrDirectory)) != 0 ||
+        !walk.test->MayReach(names.ShownName(i), depth, false))
+      continue;
+    AddRead(listing, i, depth, node, folder, walk, steps);
+  }
+  FolderStepsOfListing(listing, hostFolder, depth, walk, firstFolder, steps);
+}
+
+void ListAheadOne(AheadStep& step, dev_t device) {
+  const timespec start = ListingClock();
+  auto folder = std::make_shared<AheadFolder>(step.hostFolder, device);
+  if (folder->Valid()) step.listing = ListOpenFolder(folder->Descriptor(), device, start);
+  step.listedAt = AheadNow();
+  if (!step.listing) return;
+  step.folder = std::move(folder);
+  step.listing->madeAheadAt = step.listedAt;
+}
+
+std::size_t HeldBytes(const AheadStep& step) {
+  if (step.kind == AheadStep::Kind::kRead) return step.files.size() * (step.files.empty() ? 0 : step.files[0].firstBytes);
+  if (!step.listing) return 0;
+  // The names, their places, attributes and the slots of their index.
+  return step.listing->names.TextSize() + step.listing->names.Size() * 17;
+}
+
+}  // namespace parlivo
