@@ -13,7 +13,7 @@ constexpr const char* kTodayKey = "Text/Today";
 
 QString SettingsFilePath() {
   QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-  // The base directory specification asks for an absolute path; any other is ignored.
+  // XDG_CONFIG_HOME counts only as an absolute path; a relative one is ignored, as other desktop programs do.
   if (config.isEmpty() || QDir::isRelativePath(config))
     config = QDir::homePath() + QStringLiteral("/.config");
   return config + QStringLiteral("/parlivo/parlivo.conf");
