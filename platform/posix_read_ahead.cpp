@@ -2,8 +2,6 @@
 
 #include <immintrin.h>
 
-#include <tuple>
-
 namespace parlivo {
 namespace {
 
@@ -50,7 +48,7 @@ void AheadReaders::Wake(bool readersAsleep) {
 
 void AheadReaders::Begin(AheadWalk walk, std::vector<AheadStep> steps) {
   if (threads_.empty()) StartReaders();
-  std::vector<std::shared_ptr<Entry>> letGo;  // let go of once the lock is
+  std::vector<std::shared_ptr<Entry>> letGo;  // let go of once the lock is released
   letGo.push_back(std::move(taken_));
   bool wake = false;
   {
@@ -82,101 +80,6 @@ void AheadReaders::Continue(std::vector<AheadStep> steps, std::shared_ptr<const 
     wake = idleReaders_ > 0 && ReaderMayTakeNext();
   }
   Wake(wake);
-}
-
-void AheadReaders::InsertAfter(Plan::iterator at, std::vector<AheadStep> steps) {
-  if (steps.empty()) return;
-  const Plan::iterator before = at == plan_.end() ? plan_.begin() : std::next(at);
-  const auto bounds = [&] {
-    return std::pair<std::uint64_t, std::uint64_t>{at == plan_.end() ? 0 : (*at)->order,
-                                                   before == plan_.end() ? UINT64_MAX : (*before)->order};
-  };
-  auto [low, high] = bounds();
-  if (high - low <= steps.size()) {
-    Renumber();
-    std::tie(low, high) = bounds();
-  }
-  const std::uint64_t stride = (high - low) / (steps.size() + 1);
-  Plan::iterator first = plan_.end();
-  std::uint64_t order = low;
-  for (AheadStep& step : steps) {
-    auto entry = std::make_shared<Entry>();
-    entry->step = std::move(step);
-    entry->order = order += stride;
-    const Plan::iterator placed = plan_.insert(before, std::move(entry));
-    (*placed)->self = placed;
-    if (first == plan_.end()) first = placed;
-    const AheadStep& queued = (*placed)->step;
-    if (queued.kind == AheadStep::Kind::kList) {
-      lists_.emplace(std::string_view(queued.hostFolder), placed);
-    } else {
-      reads_.emplace(queued.node, placed);  // the first of its listing's stays the one found
-    }
-    ++queued_;
-  }
-  // The first step to take is the earliest queued one.
-  if (next_ == plan_.end() || (*first)->order < (*next_)->order) next_ = first;
-}
-
-void AheadReaders::Renumber() {
-  std::uint64_t order = std::uint64_t{1} << 62;
-  for (const std::shared_ptr<Entry>& entry : plan_) entry->order = order += std::uint64_t{1} << 40;
-}
-
-void AheadReaders::Remove(Plan::iterator at, std::vector<std::shared_ptr<Entry>>& letGo) {
-  Entry& entry = **at;
-  if (entry.step.kind == AheadStep::Kind::kList) {
-    const auto found = lists_.find(std::string_view(entry.step.hostFolder));
-    if (found != lists_.end() && found->second == at) lists_.erase(found);
-  } else if (const auto found = reads_.find(entry.step.node); found != reads_.end() && found->second == at) {
-    // The listing's next Read step, which follows this one, is found from now on.
-    const Plan::iterator after = std::next(at);
-    if (after != plan_.end() && (*after)->step.kind == AheadStep::Kind::kRead &&
-        (*after)->step.node == entry.step.node) {
-      found->second = after;
-    } else {
-      reads_.erase(found);
-    }
-  }
-  switch (entry.state.load(std::memory_order_relaxed)) {
-    case Entry::State::kQueued:
-      --queued_;
-      break;
-    case Entry::State::kMaking:
-      entry.dropped = true;  // its reader lets it go, and gives back what it holds
-      break;
-    case Entry::State::kMade:
-      --heldSteps_;
-      heldBytes_ -= entry.held;
-      break;
-  }
-  if (next_ == at) ++next_;
-  letGo.push_back(std::move(*at));
-  plan_.erase(at);
-  SkipTaken();
-}
-
-void AheadReaders::SkipTaken() {
-  while (next_ != plan_.end() && (*next_)->state.load(std::memory_order_relaxed) != Entry::State::kQueued) ++next_;
-}
-
-void AheadReaders::PopBefore(Plan::iterator until, std::vector<std::shared_ptr<Entry>>& letGo) {
-  while (plan_.begin() != until) Remove(plan_.begin(), letGo);
-}
-
-void AheadReaders::PopBelow(Plan::iterator at, std::vector<std::shared_ptr<Entry>>& letGo) {
-  const AheadStep& folder = (*at)->step;
-  for (Plan::iterator next = std::next(at); next != plan_.end(); next = std::next(at)) {
-    const AheadStep& step = (*next)->step;
-    const bool below = step.depth > folder.depth || (step.kind == AheadStep::Kind::kRead && step.node == folder.node);
-    if (!below) break;
-    Remove(next, letGo);
-  }
-}
-
-void AheadReaders::DropPlan(std::vector<std::shared_ptr<Entry>>& letGo) {
-  PopBefore(plan_.end(), letGo);
-  next_ = plan_.end();
 }
 
 bool AheadReaders::ReaderMayTakeNext() const {
@@ -438,12 +341,6 @@ void AheadReaders::TopUpBlocks() {
   if (size != blockSize_) return;
   for (auto& block : made)
     if (blocks_.size() < kMostSpareBlocks) blocks_.push_back(std::move(block));
-}
-
-void AheadReaders::LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo) {
-  for (std::shared_ptr<Entry>& entry : letGo)
-    if (entry) graveyard_.push_back(std::move(entry));
-  letGo.clear();
 }
 
 void AheadReaders::LetGoOfTheDropped(std::unique_lock<SpinLock>& lock) {
