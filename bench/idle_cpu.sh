@@ -26,21 +26,6 @@ mkdir -p "$work/home" "$work/program" "$work/lone" "$work/lone-program"
 printf 'The cat sat on the mat.\r\n' >"$work/lone/cats.txt"
 
 start_x_server 90 140
-window=""
-# Starts the program with HOME (its drive C:) and the folder it runs in, where
-# its index.dat goes; the libraries' caches go to a scratch folder, so the
-# drive holds only what it was given.
-start_program() {
-  (cd "$2" && HOME="$1" XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/scratch" \
-    XDG_CONFIG_HOME="$work/scratch" XDG_DATA_HOME="$work/scratch" QT_QPA_PLATFORM=xcb exec "$program") \
-    >/dev/null 2>&1 &
-  program_pid=$!
-  window="$(timeout 20 xdotool search --sync --name 'Parlivo 1.05' | head -1)"
-  [ -n "$window" ] || { echo "idle_cpu.sh: the main window did not appear" >&2; exit 1; }
-  xdotool windowfocus --sync "$window"
-  sleep 1
-}
-
 # End Chat, then Exit: the index is saved.
 end_program() {
   xdotool key alt+e  # End Chat

@@ -19,14 +19,7 @@ source "$(dirname "$0")/program_session.sh"
 mkdir -p "$work/program"
 start_x_server 141 190
 
-(cd "$work/program" && HOME="$tree" XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/scratch" \
-  XDG_CONFIG_HOME="$work/scratch" XDG_DATA_HOME="$work/scratch" QT_QPA_PLATFORM=xcb exec "$program") \
-  >/dev/null 2>&1 &
-program_pid=$!
-window="$(timeout 20 xdotool search --sync --name 'Parlivo 1.05' | head -1)"
-[ -n "$window" ] || { echo "long_chat.sh: the main window did not appear" >&2; exit 1; }
-xdotool windowfocus --sync "$window"
-sleep 1
+start_program "$tree" "$work/program"
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status"; }
 descriptors() { ls "/proc/$program_pid/fd" | wc -l; }

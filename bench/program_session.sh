@@ -1,6 +1,6 @@
 # What the scripts that measure the real program share, sourced by them:
-# their tools checked, a work folder and an X server of their own, and both
-# gone, with the program, when the script ends. The script sets `name` first.
+# their tools checked, a work folder and an X server of their own, the
+# program started in them, and all gone when the script ends. The script sets `name` first.
 for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "$name: $tool is not installed" >&2; exit 1; }
 done
@@ -29,4 +29,20 @@ start_x_server() {
   xvfb_pid=$!
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
   export DISPLAY="$display"
+}
+
+# Starts the program (`program`, set by the script) with HOME (its drive C:)
+# and the folder it runs in, where its index.dat goes, and focuses its main
+# window (`window`); the libraries' caches go to a scratch folder, so the
+# drive holds only what it was given.
+window=""
+start_program() {
+  (cd "$2" && HOME="$1" XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/scratch" \
+    XDG_CONFIG_HOME="$work/scratch" XDG_DATA_HOME="$work/scratch" QT_QPA_PLATFORM=xcb exec "$program") \
+    >/dev/null 2>&1 &
+  program_pid=$!
+  window="$(timeout 20 xdotool search --sync --name 'Parlivo 1.05' | head -1)"
+  [ -n "$window" ] || { echo "$name: the main window did not appear" >&2; exit 1; }
+  xdotool windowfocus --sync "$window"
+  sleep 1
 }
