@@ -46,7 +46,7 @@ QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QF
   connect(today_, &QAction::toggled, this, [this](bool on) {
     state_.TodayTextWanted = on;
     if (const QString why = WriteTodayTextSetting(on); !why.isEmpty()) {
-      Tell(QStringLiteral("The setting could not be saved in %1: %2. It holds until Parlivo is closed.")
+      Tell(QStringLiteral("The setting could not be saved in %1:\n%2. It holds until Parlivo is closed.")
                .arg(SettingsFilePath(), why));
     }
   });

@@ -29,17 +29,18 @@ void OpenAnswerFile(ChatState& state, const TellUser& tell) {
   if (!origin || !state.host.desktop || origin->hostPath.empty()) return;
   state.host.desktop->OpenFile(
       origin->hostPath,
-      TellWhenFailed(*origin, "could not be opened: this desktop has no program set up to open it.", tell));
+      TellWhenFailed(*origin, "could not be opened:\nthis desktop has no program set up to open it.", tell));
 }
 
 void ShowAnswerInFolder(ChatState& state, const TellUser& tell) {
   const AnswerOrigin* origin = ShownAnswerOrigin(state);
   if (!origin || !state.host.desktop || origin->hostPath.empty()) return;
   state.host.desktop->ShowInFolder(
-      origin->hostPath, TellWhenFailed(*origin,
-                                       "could not be shown in its folder: this desktop has no file manager "
-                                       "or program set up to open folders.",
-                                       tell));
+      origin->hostPath,
+      TellWhenFailed(
+          *origin,
+          "could not be shown in its folder:\nthis desktop has no file manager or program to open folders.",
+          tell));
 }
 
 void CopyAnswer(ChatState& state) {

@@ -141,11 +141,12 @@ TEST_F(AnswerMenuTest, WhatTheDesktopCouldNotDoIsSaidNamingTheFile) {
   ASSERT_NE(origin, nullptr);
   const std::pair<const char*, QString> items[] = {
       {"Open the file",
-       "c:\\notes\\cafe.txt could not be opened: this desktop has no program set up to open it.\n"
+       "c:\\notes\\cafe.txt could not be opened:\nthis desktop has no program set up to open it.\n"
        "/home/user/notes\\cafe.txt"},
       {"Show in folder",
-       "c:\\notes\\cafe.txt could not be shown in its folder: this desktop has no file manager or program "
-       "set up to open folders.\n/home/user/notes\\cafe.txt"},
+       "c:\\notes\\cafe.txt could not be shown in its folder:\nthis desktop has no file manager or program "
+       "to "
+       "open folders.\n/home/user/notes\\cafe.txt"},
   };
   for (const auto& [item, said] : items) {
     origin->hide();
