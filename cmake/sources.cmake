@@ -93,6 +93,7 @@ set(PARLIVO_QT_SOURCES
   platform/qt_printer_output.cpp platform/qt_printer_output.h
   platform/qt_program_icon.cpp platform/qt_program_icon.h
   platform/qt_settings.cpp platform/qt_settings.h
+  platform/settings_lines.cpp platform/settings_lines.h
   platform/qt_slider_keys.cpp platform/qt_slider_keys.h
   shell/help_window.cpp shell/help_window.h
   shell/main_window.cpp shell/main_window.h

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -238,11 +239,14 @@ class HostPaths {
 // What the desktop does for the user with an answer's file and text.
 class Desktop {
  public:
+  // Called once when the desktop could not do what it was asked, perhaps
+  // later, from the pump; never when it did.
+  using Failed = std::function<void()>;
   virtual ~Desktop() = default;
-  // Opens the file in the desktop's default program for it.
-  virtual void OpenFile(const std::string& hostPath) = 0;
+  // Opens the file (an absolute host path) in the desktop's default program for it.
+  virtual void OpenFile(const std::string& hostPath, Failed failed) = 0;
   // Shows the file in the file manager, or opens its folder where none answers.
-  virtual void ShowInFolder(const std::string& hostPath) = 0;
+  virtual void ShowInFolder(const std::string& hostPath, Failed failed) = 0;
   // Puts the text on the clipboard.
   virtual void CopyText(std::string_view text) = 0;
 };

@@ -37,13 +37,18 @@ QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QF
   today_->setChecked(state.TodayTextWanted);
 
   connect(where_, &QAction::triggered, this, [this] { ShowWhereFrom(); });
-  connect(open_, &QAction::triggered, this, [this] { OpenAnswerFile(state_); });
-  connect(showInFolder_, &QAction::triggered, this, [this] { ShowAnswerInFolder(state_); });
+  const TellUser tell = [this](const std::string& text) { Tell(NameText(text)); };
+  connect(open_, &QAction::triggered, this, [this, tell] { OpenAnswerFile(state_, tell); });
+  connect(showInFolder_, &QAction::triggered, this, [this, tell] { ShowAnswerInFolder(state_, tell); });
   connect(copy_, &QAction::triggered, this, [this] { CopyAnswer(state_); });
-  // Remembered for the user at once; the next chat reads by it.
+  // Remembered for the user at once; the next chat reads by it. A setting
+  // that could not be saved is said, or the user would find it gone next time.
   connect(today_, &QAction::toggled, this, [this](bool on) {
     state_.TodayTextWanted = on;
-    WriteTodayTextSetting(on);
+    if (const QString why = WriteTodayTextSetting(on); !why.isEmpty()) {
+      Tell(QStringLiteral("The setting could not be saved in %1:\n%2. It holds until Parlivo is closed.")
+               .arg(SettingsFilePath(), why));
+    }
   });
 
   for (QWidget* area : {static_cast<QWidget*>(answer), static_cast<QWidget*>(answerBox)}) {
@@ -109,16 +114,24 @@ void QtAnswerMenu::AnswerChanged() {
   const bool hasPath = shown && !origin->hostPath.empty() && state_.host.desktop;
   open_->setEnabled(hasPath);
   showInFolder_->setEnabled(hasPath);
-  if (origin_->isVisible() && (!shown || origin->caption != originCaption_)) origin_->hide();
+  if (aboutTheAnswer_ && origin_->isVisible() && (!shown || origin->caption != originCaption_))
+    origin_->hide();
 }
 
 void QtAnswerMenu::ShowWhereFrom() {
   const std::string where = WhereIsThisFrom(state_);
   if (where.empty()) return;
   originCaption_ = state_.ShownOrigin.caption;
-  origin_->hide();  // shown anew, so that assistive tools announce it again
   // The paths are shown as names of the drive are: UTF-8 where they are.
-  origin_->setText(NameText(where));
+  ShowBeside(NameText(where), /*aboutTheAnswer=*/true);
+}
+
+void QtAnswerMenu::Tell(const QString& text) { ShowBeside(text, /*aboutTheAnswer=*/false); }
+
+void QtAnswerMenu::ShowBeside(const QString& text, bool aboutTheAnswer) {
+  aboutTheAnswer_ = aboutTheAnswer;
+  origin_->hide();  // shown anew, so that assistive tools announce it again
+  origin_->setText(text);
   origin_->adjustSize();
   // Beside the answer: just above its frame, at its left edge.
   const QPoint corner = answerBox_->mapToGlobal(QPoint(0, 0));

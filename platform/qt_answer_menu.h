@@ -29,6 +29,9 @@ class QtAnswerMenu : public QObject {
   void AnswerChanged();
   // "Where is this from?": the file, its line and its host path beside the answer.
   void ShowWhereFrom();
+  // What could not be done, in the same place; it stays for its time whatever
+  // the answer area shows, since it names what it is about.
+  void Tell(const QString& text);
 
  protected:
   // Shift+F10 in the message line opens its menu, as the Menu key does.
@@ -37,6 +40,7 @@ class QtAnswerMenu : public QObject {
  private:
   void AddItems(QMenu* menu);
   void PopUp(QMenu* menu, QWidget* over, const QPoint& at);
+  void ShowBeside(const QString& text, bool aboutTheAnswer);
 
   ChatState& state_;
   QFrame* answerBox_;
@@ -44,7 +48,8 @@ class QtAnswerMenu : public QObject {
   QAction *where_, *open_, *showInFolder_, *copy_, *today_;
   QLabel* origin_;  // the window beside the answer
   QTimer* originTimer_;
-  std::string originCaption_;  // the answer whose origin is shown
+  std::string originCaption_;    // the answer whose origin is shown
+  bool aboutTheAnswer_ = false;  // what is shown goes with that answer
 };
 
 }  // namespace parlivo

@@ -3,8 +3,8 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -13,24 +13,40 @@
 namespace parlivo {
 namespace {
 
-// Host paths are the file system's bytes, which Qt reads by the locale.
-QUrl UrlOf(const std::string& hostPath) { return QUrl::fromLocalFile(QFile::decodeName(hostPath.c_str())); }
+// A file: URL of the path's own bytes. Qt's own way reads them by the locale,
+// which turns a byte that is no UTF-8 into U+FFFD and so names another file.
+QUrl UrlOf(const std::string& hostPath) {
+  return QUrl::fromEncoded("file://" + QByteArray::fromStdString(hostPath).toPercentEncoding("/"),
+                           QUrl::StrictMode);
+}
 
-constexpr int kFileManagerWaitMs = 3000;
+std::string FolderOf(const std::string& hostPath) {
+  const auto slash = hostPath.rfind('/');
+  return slash == std::string::npos || slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+void OpenUrl(const QUrl& url, const Desktop::Failed& failed) {
+  // False where the desktop has no program to open it with.
+  if (!QDesktopServices::openUrl(url) && failed) failed();
+}
 
 }  // namespace
 
-void QtDesktop::OpenFile(const std::string& hostPath) { QDesktopServices::openUrl(UrlOf(hostPath)); }
+void QtDesktop::OpenFile(const std::string& hostPath, Failed failed) { OpenUrl(UrlOf(hostPath), failed); }
 
-void QtDesktop::ShowInFolder(const std::string& hostPath) {
+void QtDesktop::ShowInFolder(const std::string& hostPath, Failed failed) {
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-  call << QStringList{UrlOf(hostPath).toString()} << QString();
-  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kFileManagerWaitMs);
-  if (reply.type() == QDBusMessage::ReplyMessage) return;
-  const QFileInfo file(QFile::decodeName(hostPath.c_str()));
-  QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+  call << QStringList{QString::fromLatin1(UrlOf(hostPath).toEncoded())} << QString();
+  // Not waited for: a file manager slow to start must not hold the chat, and
+  // the folder is opened only when it could not show the file, never beside it.
+  auto* answer = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), &calls_);
+  QObject::connect(answer, &QDBusPendingCallWatcher::finished, &calls_,
+                   [answer, folder = UrlOf(FolderOf(hostPath)), failed = std::move(failed)] {
+                     answer->deleteLater();
+                     if (answer->isError()) OpenUrl(folder, failed);
+                   });
 }
 
 void QtDesktop::CopyText(std::string_view text) {

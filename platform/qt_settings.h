@@ -1,7 +1,8 @@
-// The user's settings beside the described program, in Qt's INI form in
+// The user's settings beside the described program, in the INI form in
 // ${XDG_CONFIG_HOME:-~/.config}/parlivo/parlivo.conf. A missing or unreadable
 // file means every setting is off; the file is written only when the user
-// changes a setting.
+// changes a setting, with the user's other lines kept, and a path that is no
+// regular file (a pipe, a folder, a device) is neither read nor written.
 #pragma once
 
 #include <QString>
@@ -10,9 +11,9 @@ namespace parlivo {
 
 // Where the settings are kept.
 QString SettingsFilePath();
-// [Text] Today=true: the chat reads today's text (UTF-8, Markdown).
+// [Text] Today=true (or 1, in any case): the chat reads today's text (UTF-8, Markdown).
 bool ReadTodayTextSetting();
-// Writes the setting; false when the file could not be written.
-bool WriteTodayTextSetting(bool today);
+// Saves the setting; empty once saved, otherwise why it could not be, for the user.
+QString WriteTodayTextSetting(bool today);
 
 }  // namespace parlivo

@@ -208,8 +208,8 @@ TEST(SourceLines, FollowTheDescribedCleaningBackToTheFilesLines) {
 class RecordingDesktop : public Desktop {
  public:
   std::vector<std::string> opened, shown, copied;
-  void OpenFile(const std::string& path) override { opened.push_back(path); }
-  void ShowInFolder(const std::string& path) override { shown.push_back(path); }
+  void OpenFile(const std::string& path, Failed) override { opened.push_back(path); }
+  void ShowInFolder(const std::string& path, Failed) override { shown.push_back(path); }
   void CopyText(std::string_view text) override { copied.emplace_back(text); }
 };
 
@@ -242,7 +242,7 @@ class TodayChatTest : public ::testing::TestWithParam<bool> {
       } else if (answer.empty() && !s.Form1.Label3.Caption().empty() && s.Form1.Label3.Visible()) {
         answer = s.Form1.Label3.Caption();
         where = WhereIsThisFrom(s);
-        OpenAnswerFile(s);
+        OpenAnswerFile(s, {});
         Button2Click(s);
       } else if (chat.pump.waits + chat.pump.pumps > 20000) {
         Button2Click(s);

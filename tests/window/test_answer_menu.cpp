@@ -1,8 +1,10 @@
 // The answer's menu in the real window on Qt's offscreen platform: its items
 // follow whether an answer is on display, "Where is this from?" shows the
 // file, its line and its host path beside the answer, "Open the file" hands
-// the host path to the desktop, the message line's own menu carries the same
-// items, and today's text shows in the controls as UTF-8 only with the setting on.
+// the host path to the desktop, what the desktop could not do and a setting
+// that could not be saved are said in the same place, the message line's own
+// menu carries the same items, and today's text shows in the controls as
+// UTF-8 only with the setting on.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <fstream>
 
 #include "../platform/platform_test_support.h"
 #include "answer/answer_origin.h"
@@ -29,8 +32,15 @@ namespace {
 class RecordingDesktop : public Desktop {
  public:
   std::vector<std::string> opened, shown, copied;
-  void OpenFile(const std::string& path) override { opened.push_back(path); }
-  void ShowInFolder(const std::string& path) override { shown.push_back(path); }
+  bool fails = false;  // as a desktop without an opener or a file manager
+  void OpenFile(const std::string& path, Failed failed) override {
+    opened.push_back(path);
+    if (fails) failed();
+  }
+  void ShowInFolder(const std::string& path, Failed failed) override {
+    shown.push_back(path);
+    if (fails) failed();
+  }
   void CopyText(std::string_view text) override { copied.emplace_back(text); }
 };
 
@@ -122,6 +132,56 @@ TEST_F(AnswerMenuTest, ItemsFollowTheAnswerOnDisplay) {
   EXPECT_FALSE(origin->isVisible());
   Item(QStringLiteral("Open the file"))->trigger();
   EXPECT_EQ(desktop_.opened.size(), 1u);
+}
+
+TEST_F(AnswerMenuTest, WhatTheDesktopCouldNotDoIsSaidNamingTheFile) {
+  ShowAnswer(false, "The cat sat on the mat.");
+  desktop_.fails = true;
+  auto* origin = form_->findChild<QLabel*>(QStringLiteral("AnswerOrigin"));
+  ASSERT_NE(origin, nullptr);
+  const std::pair<const char*, QString> items[] = {
+      {"Open the file",
+       "c:\\notes\\cafe.txt could not be opened:\nthis desktop has no program set up to open it.\n"
+       "/home/user/notes\\cafe.txt"},
+      {"Show in folder",
+       "c:\\notes\\cafe.txt could not be shown in its folder:\nthis desktop has no file manager or program "
+       "to "
+       "open folders.\n/home/user/notes\\cafe.txt"},
+  };
+  for (const auto& [item, said] : items) {
+    origin->hide();
+    Item(QString::fromLatin1(item))->trigger();
+    EXPECT_TRUE(origin->isVisible()) << item;
+    EXPECT_EQ(origin->text(), said);
+  }
+  // It names its file, so it stays when the answer area moves on.
+  state_.Form1.Label3.SetCaption("Try another sentence");
+  QApplication::processEvents();
+  EXPECT_TRUE(origin->isVisible());
+}
+
+TEST_F(AnswerMenuTest, ASettingThatCouldNotBeSavedIsSaid) {
+  TempFolder config;
+  std::ofstream(config.Path() / "parlivo") << "a file where the settings' folder should be";
+  const char* old = getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  QAction* today = Item(QStringLiteral("Read today's text (UTF-8, Markdown)"));
+  ASSERT_NE(today, nullptr);
+  today->trigger();
+  if (old) {
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  EXPECT_TRUE(state_.TodayTextWanted);  // it holds for this run
+  auto* origin = form_->findChild<QLabel*>(QStringLiteral("AnswerOrigin"));
+  ASSERT_NE(origin, nullptr);
+  EXPECT_TRUE(origin->isVisible());
+  EXPECT_TRUE(
+      origin->text().startsWith(QStringLiteral("The setting could not be saved in ") +
+                                QString::fromStdString((config.Path() / "parlivo/parlivo.conf").string())))
+      << origin->text().toStdString();
 }
 
 TEST_F(AnswerMenuTest, MessageLineMenuCarriesTheItemsAfterItsEditingItems) {
