@@ -1,6 +1,7 @@
 // A Word document (.docx): each paragraph of word/document.xml a line, its
 // runs joined, tabs and breaks as blanks; then those of word/footnotes.xml.
-// Deleted text, field codes and the fallback copies of drawings are no text.
+// Deleted text, field codes, properties (a paragraph's tab stops) and the
+// fallback copies of drawings are no text.
 #include <memory>
 
 #include "extract/extraction.h"
@@ -40,7 +41,7 @@ PartResult ReadPart(ZipArchive& archive, std::string_view name, TextBuilder& bui
       if (local == "p") {
         builder.BeginParagraph();
         if (empty) builder.EndParagraph();
-      } else if (local == "moveFrom" || local == "del") {
+      } else if (local == "moveFrom" || local == "del" || local == "pPr" || local == "rPr") {
         more = stream.SkipSubtree();
         continue;
       } else if (local == "r") {
