@@ -1,9 +1,17 @@
 // A PDF through poppler's C++ interface, from memory: the words of each page
 // in poppler's reading order (columns found and read one after the other),
 // made into the page's lines here.
+//
+// poppler's list of a page's words copies the document's whole table of
+// objects first, so its cost grows with the document (a millisecond a page
+// in one of 100,000 pages): a page is asked for its words only when its
+// plain text, which costs nothing of the kind, shows any; and the pages are
+// read for a few seconds at most, well within the drive layer's deadline,
+// the text read so far being the document's.
 #include <poppler-document.h>
 #include <poppler-page.h>
 
+#include <chrono>
 #include <climits>
 #include <memory>
 
@@ -13,6 +21,16 @@
 namespace parlivo::extract {
 
 namespace {
+
+constexpr std::chrono::milliseconds kReadingTime{3000};
+
+bool HasText(const poppler::page& page) {
+  const poppler::ustring text = page.text(poppler::rectf(), poppler::page::raw_order_layout);
+  for (const auto unit : text) {
+    if (unit != ' ' && unit != '\n' && unit != '\r' && unit != '\t' && unit != '\f') return true;
+  }
+  return false;
+}
 
 std::vector<PdfWord> WordsOf(const poppler::page& page) {
   std::vector<PdfWord> words;
@@ -35,10 +53,11 @@ Extraction ReadPdf(std::string_view bytes, std::size_t limit) {
   if (pdf->is_locked()) return Failed(document::Outcome::kEncrypted);
   TextBuilder builder(limit);
   const int pages = pdf->pages();
-  for (int index = 0; index < pages && !builder.Full(); ++index) {
+  const auto end = std::chrono::steady_clock::now() + kReadingTime;
+  for (int index = 0; index < pages && !builder.Full() && std::chrono::steady_clock::now() < end; ++index) {
     builder.BeginPage();
     std::unique_ptr<poppler::page> page(pdf->create_page(index));
-    if (page != nullptr) {
+    if (page != nullptr && HasText(*page)) {
       for (const std::string& line : PdfPageLines(WordsOf(*page))) {
         builder.Append(line);
         builder.EndLine();

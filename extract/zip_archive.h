@@ -16,8 +16,9 @@ struct zip_file;
 
 namespace parlivo::extract {
 
-// What all the members read from one archive may expand to.
-inline constexpr std::uint64_t kMaxExpandedBytes = 64ull << 20;
+// What all the members read from one archive may expand to: far more than
+// the markup around a first section of text, and read in well under a second.
+inline constexpr std::uint64_t kMaxExpandedBytes = 16ull << 20;
 // An archive of more members than a document holds is refused unread.
 inline constexpr std::uint64_t kMaxMembers = 50000;
 

@@ -38,10 +38,12 @@ TEST(DocumentProtocolTest, EveryReplyHeaderComesBackAsSent) {
 
 TEST(DocumentProtocolTest, RecordsTravelLittleEndianBehindMagicAndVersion) {
   const auto request = EncodeRequest({Format::kEpub, 0x7531});
-  const std::vector<std::uint8_t> expected = {'P', 'L', 'R', 'Q', kReaderVersion, 0, 0, 0, 4, 0, 0, 0, 0x31, 0x75, 0, 0};
+  const std::vector<std::uint8_t> expected = {'P', 'L', 'R', 'Q', kReaderVersion, 0,    0, 0,
+                                              4,   0,   0,   0,   0x31,           0x75, 0, 0};
   EXPECT_EQ(std::vector<std::uint8_t>(request.begin(), request.end()), expected);
   const auto reply = EncodeReplyHeader({Outcome::kEncrypted, 0x0102});
-  const std::vector<std::uint8_t> expectedReply = {'P', 'L', 'R', 'P', kReaderVersion, 0, 0, 0, 2, 0, 0, 0, 2, 1, 0, 0};
+  const std::vector<std::uint8_t> expectedReply = {'P', 'L', 'R', 'P', kReaderVersion, 0, 0, 0, 2, 0, 0, 0,
+                                                   2,   1,   0,   0};
   EXPECT_EQ(std::vector<std::uint8_t>(reply.begin(), reply.end()), expectedReply);
 }
 
@@ -107,10 +109,10 @@ TEST(DocumentProtocolTest, NamesReadAsDocumentsByTheirLastExtensionInAnyCase) {
     const char* name;
     std::optional<Format> format;
   } names[] = {
-      {"owl.pdf", Format::kPdf},      {"OWL.PDF", Format::kPdf},        {"report.docx", Format::kDocx},
-      {"Report.DocX", Format::kDocx}, {"letter.odt", Format::kOdt},     {"book.epub", Format::kEpub},
-      {"page.html", Format::kHtml},   {"PAGE.HTM", Format::kHtml},      {"notes.doc", std::nullopt},
-      {"cafe.txt", std::nullopt},     {"README", std::nullopt},         {"pdf", std::nullopt},
+      {"owl.pdf", Format::kPdf},      {"OWL.PDF", Format::kPdf},          {"report.docx", Format::kDocx},
+      {"Report.DocX", Format::kDocx}, {"letter.odt", Format::kOdt},       {"book.epub", Format::kEpub},
+      {"page.html", Format::kHtml},   {"PAGE.HTM", Format::kHtml},        {"notes.doc", std::nullopt},
+      {"cafe.txt", std::nullopt},     {"README", std::nullopt},           {"pdf", std::nullopt},
       {"owl.pdf.txt", std::nullopt},  {"archive.docx.zip", std::nullopt},
   };
   for (const auto& entry : names) EXPECT_EQ(FormatOfName(entry.name), entry.format) << entry.name;

@@ -97,10 +97,16 @@ PdfWord Word(const char* text, double x, double y, bool spaceAfter = true) {
 
 TEST(PdfLinesTest, AWordBelowOrToTheLeftBeginsALine) {
   const std::vector<PdfWord> words = {
-      Word("The", 72, 64), Word("owl", 100, 64), Word("sleeps.", 130, 64, false),  // line 1
-      Word("It", 72, 78), Word("hunts", 90, 78, false), Word(".", 130, 78, false),  // no blank before "."
-      Word("Second", 324, 64), Word("column.", 380, 64, false),                     // up again: a new line
-      Word("Super", 324, 78, false), Word("2", 364, 75, false),                     // raised a little: same line
+      Word("The", 72, 64),
+      Word("owl", 100, 64),
+      Word("sleeps.", 130, 64, false),  // line 1
+      Word("It", 72, 78),
+      Word("hunts", 90, 78, false),
+      Word(".", 130, 78, false),  // no blank before "."
+      Word("Second", 324, 64),
+      Word("column.", 380, 64, false),  // up again: a new line
+      Word("Super", 324, 78, false),
+      Word("2", 364, 75, false),  // raised a little: same line
   };
   EXPECT_EQ(PdfPageLines(words),
             (std::vector<std::string>{"The owl sleeps.", "It hunts.", "Second column.", "Super2"}));
