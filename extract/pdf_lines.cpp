@@ -12,13 +12,16 @@ namespace parlivo::extract {
 namespace {
 
 // Whether `next` begins a new line after `word`: it stands lower (by more
-// than half a line) or higher, or goes back to the left.
+// than half a line) or higher, goes back to the left, or stands apart to the
+// right with no blank between them on poppler's line (the next column's
+// line at the same height).
 bool BeginsLine(const PdfWord& word, const PdfWord& next) {
   const double height = std::max(1.0, std::max(word.height, next.height));
   const double middle = word.y + word.height / 2;
   const double nextMiddle = next.y + next.height / 2;
   if (!(std::fabs(nextMiddle - middle) <= height / 2)) return true;  // NaN too
-  return next.x + next.width / 2 < word.x + word.width / 2;
+  if (next.x + next.width / 2 < word.x + word.width / 2) return true;
+  return !word.spaceAfter && next.x - (word.x + word.width) > height / 2;
 }
 
 UChar32 FirstCharacter(std::string_view text) {
