@@ -37,7 +37,8 @@ constexpr std::string_view kWarmUpPdf =
 
 Extraction Finished(TextBuilder& builder) {
   std::string text = builder.Take();
-  if (!builder.HasText()) return Failed(document::Outcome::kNoText);
+  // A limit too small for a first whole character leaves no text either.
+  if (!builder.HasText() || text.empty()) return Failed(document::Outcome::kNoText);
   return {document::Outcome::kText, std::move(text)};
 }
 
