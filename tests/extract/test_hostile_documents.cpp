@@ -339,7 +339,7 @@ TEST(HostileDocumentsTest, AReaderThatDiesIsSeenAtOnce) {
   Scratch scratch;
   ReaderProcess reader;
   ASSERT_TRUE(reader.Read(Format::kHtml, scratch.Write("page.html", "<p>x</p>")));
-  kill(reader.pid(), SIGSEGV);
+  kill(reader.pid(), SIGABRT);  // as poppler aborts when memory runs out
   // The socket closes with the process: the drive layer's wait ends there, not at its deadline.
   EXPECT_FALSE(reader.Receive(kDeadlineMs));
   const auto status = reader.WaitForEnd(kDeadlineMs);
