@@ -1,9 +1,8 @@
 // parlivo-extract as the drive layer runs it: one reader over a socket pair
 // answers each format's document with its text, in order, within the limit
 // each request asks for, and ends when its socket closes.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "fixtures/documents.h"
 #include "fixtures/pdf_writer.h"
@@ -29,12 +28,13 @@ TEST(ExtractProgramTest, OneReaderAnswersEachFormatWithItsSentencesInOrder) {
                  PageOfLines({"Owls swallow their prey whole."})}),
        "The owl sleeps in the barn\nby day and hunts by night.\nThe farmer leaves the loft\nopen for it.\n"
        "\fOwls swallow their prey whole.\n"},
-      {Format::kDocx, "owl.docx", WriteDocx(WordParagraph("The owl sleeps by day.") + WordParagraph("It hunts.")),
+      {Format::kDocx, "owl.docx",
+       WriteDocx(WordParagraph("The owl sleeps by day.") + WordParagraph("It hunts.")),
        "The owl sleeps by day.\nIt hunts.\n"},
       {Format::kOdt, "owl.odt", WriteOdt("<text:h>Owls</text:h><text:p>The owl sleeps by day.</text:p>"),
        "Owls\nThe owl sleeps by day.\n"},
-      {Format::kEpub, "owl.epub", WriteEpub({{"a.xhtml", "<p>First.</p>"}, {"b.xhtml", "<p>Second.</p>"}}, {0, 1}),
-       "First.\nSecond.\n"},
+      {Format::kEpub, "owl.epub",
+       WriteEpub({{"a.xhtml", "<p>First.</p>"}, {"b.xhtml", "<p>Second.</p>"}}, {0, 1}), "First.\nSecond.\n"},
       {Format::kHtml, "owl.html", "<html><body><h1>Owls</h1><p>The owl sleeps by day.</p></body></html>",
        "Owls\nThe owl sleeps by day.\n"},
   };
