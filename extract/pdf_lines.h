@@ -1,9 +1,9 @@
 // A PDF page's lines, built from its words as poppler gives them in reading
 // order (column by column, each column's lines from the top): a word that
 // lies below or to the left of the one before it, or apart from it to the
-// right with no blank between them, begins a line. A word
-// hyphenated at a line's end is joined again: its second half moves up to
-// the end of its first, so that each line stays the page's line.
+// right with no blank between them, begins a line. A word hyphenated at a
+// line's end is joined again: its second half moves up to the end of its
+// first, so that each line stays the page's line.
 #pragma once
 
 #include <string>
