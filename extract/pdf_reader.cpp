@@ -4,10 +4,11 @@
 //
 // poppler's list of a page's words copies the document's whole table of
 // objects first, so its cost grows with the document (a millisecond a page
-// in one of 100,000 pages): a page is asked for its words only when its
-// plain text, which costs nothing of the kind, shows any; and the pages are
-// read for a few seconds at most, well within the drive layer's deadline,
-// the text read so far being the document's.
+// in one of 100,000 pages): in a document of many pages a page is asked for
+// its words only when its plain text, which costs nothing of the kind, shows
+// any (in a short one that glance would only double the work); and the
+// pages are read for a few seconds at most, well within the drive layer's
+// deadline, the text read so far being the document's.
 #include <poppler-document.h>
 #include <poppler-page.h>
 
@@ -23,6 +24,7 @@ namespace parlivo::extract {
 namespace {
 
 constexpr std::chrono::milliseconds kReadingTime{3000};
+constexpr int kPagesWithoutAGlance = 500;
 
 bool HasText(const poppler::page& page) {
   const poppler::ustring text = page.text(poppler::rectf(), poppler::page::raw_order_layout);
@@ -53,11 +55,12 @@ Extraction ReadPdf(std::string_view bytes, std::size_t limit) {
   if (pdf->is_locked()) return Failed(document::Outcome::kEncrypted);
   TextBuilder builder(limit);
   const int pages = pdf->pages();
+  const bool glance = pages > kPagesWithoutAGlance;
   const auto end = std::chrono::steady_clock::now() + kReadingTime;
   for (int index = 0; index < pages && !builder.Full() && std::chrono::steady_clock::now() < end; ++index) {
     builder.BeginPage();
     std::unique_ptr<poppler::page> page(pdf->create_page(index));
-    if (page != nullptr && HasText(*page)) {
+    if (page != nullptr && (!glance || HasText(*page))) {
       for (const std::string& line : PdfPageLines(WordsOf(*page))) {
         builder.Append(line);
         builder.EndLine();
