@@ -39,6 +39,8 @@ configure_file("${PARLIVO_DESKTOP_DIR}/parlivo.desktop.in" "${parlivo_staged}/de
 
 install(TARGETS parlivo RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(PROGRAMS "${parlivo_staged}/start-in-data-folder" DESTINATION "${parlivo_launcher_dir}")
+# The document reader, which the drive layer starts from there.
+install(TARGETS parlivo-extract RUNTIME DESTINATION "${parlivo_launcher_dir}")
 install(CODE "
   set(PARLIVO_MENU_LAUNCHER \"\${CMAKE_INSTALL_PREFIX}/${parlivo_launcher_dir}/start-in-data-folder\")
   configure_file(\"${parlivo_staged}/desktop.in\" \"${parlivo_staged}/${PARLIVO_APP_ID}.desktop\" @ONLY)
@@ -51,8 +53,11 @@ foreach(size ${PARLIVO_ICON_SIZES})
   install(FILES "${PARLIVO_DESKTOP_DIR}/icons/parlivo-${size}.png"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps" RENAME "${PARLIVO_APP_ID}.png")
 endforeach()
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/../LICENSE" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/parlivo"
-  RENAME copyright)
+# The sources are MIT; the document reader, linked with poppler, is
+# distributed under GPL-2.0-or-later: the copyright file says both.
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../LICENSE" PARLIVO_MIT_LICENSE)
+configure_file("${PARLIVO_DESKTOP_DIR}/copyright.in" "${parlivo_staged}/copyright" @ONLY)
+install(FILES "${parlivo_staged}/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/parlivo")
 
 # The Debian package: dependencies computed from the binary by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
@@ -63,8 +68,10 @@ set(CPACK_PACKAGE_CONTACT "The Parlivo developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chat with your drive")
 set(CPACK_PACKAGE_DESCRIPTION "Parlivo lets you chat with a drive: it keeps the uncommon words of your
 sentence as keywords, finds a line of your own text files in which one of them
-stands as a whole word, and shows the sentence around it as the reply.")
-set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_CURRENT_LIST_DIR}/../LICENSE")
+stands as a whole word, and shows the sentence around it as the reply.
+PDF, Word, OpenDocument, EPUB and HTML documents are read, when asked for,
+by a confined reading program of its own.")
+set(CPACK_RESOURCE_FILE_LICENSE "${parlivo_staged}/copyright")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -11,6 +11,8 @@
 #           toolkit-free part of the shell (session, areas, transcript)
 #   posix   the drive and file layer over POSIX (beside logic: neither uses the other)
 #   qt      the windows and the Qt platform files
+# Beside them, the document reader (extract/): a program of its own that
+# shares with the drive layer only the protocol of the socket between them.
 # Headers are listed with their layer too, so that each layer reads whole.
 get_filename_component(PARLIVO_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
@@ -104,6 +106,35 @@ set(PARLIVO_QT_SOURCES
 # The program's start: it makes the machine's parts and the windows.
 set(PARLIVO_MAIN_SOURCES shell/main.cpp)
 
-foreach(layer STATE LOGIC POSIX QT MAIN)
-  list(TRANSFORM PARLIVO_${layer}_SOURCES PREPEND "${PARLIVO_ROOT}/")
+
+# What passes between the drive layer and the document reader: the one
+# library both link.
+set(PARLIVO_DOCUMENT_PROTOCOL_SOURCES
+  extract/document_protocol.cpp extract/document_protocol.h)
+
+# The document reader's formats and line building, from bytes to text.
+set(PARLIVO_EXTRACT_SOURCES
+  extract/document_bytes.cpp extract/document_bytes.h
+  extract/docx_reader.cpp
+  extract/epub_reader.cpp
+  extract/extraction.h
+  extract/html_reader.cpp
+  extract/html_text.cpp extract/html_text.h
+  extract/odt_reader.cpp
+  extract/pdf_lines.cpp extract/pdf_lines.h
+  extract/pdf_reader.cpp
+  extract/read_document.cpp
+  extract/text_builder.cpp extract/text_builder.h
+  extract/xml_stream.cpp extract/xml_stream.h
+  extract/zip_archive.cpp extract/zip_archive.h)
+
+# Its confinement, and its start and loop.
+set(PARLIVO_CONFINEMENT_SOURCES
+  extract/confinement.cpp extract/confinement.h)
+set(PARLIVO_EXTRACT_MAIN_SOURCES
+  extract/main.cpp
+  extract/request_loop.cpp extract/request_loop.h)
+
+foreach(list STATE LOGIC POSIX QT MAIN DOCUMENT_PROTOCOL EXTRACT CONFINEMENT EXTRACT_MAIN)
+  list(TRANSFORM PARLIVO_${list}_SOURCES PREPEND "${PARLIVO_ROOT}/")
 endforeach()

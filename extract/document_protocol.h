@@ -13,12 +13,15 @@
 //
 // The text: UTF-8 (NFC is the drive layer's and the chat's business), at
 // most `textLimit` bytes, cut only between whole characters. Each line ends
-// in LF (0x0A) and holds no other control character but TAB; a line of a
-// PDF is a line of its page, a line of any other document is one of its
-// paragraphs or blocks. A PDF's pages after the first each begin with one
-// form feed (0x0C) in front of their first line, so that a line's page is
-// the number of form feeds before it, plus one; a page without text is an
-// empty line after its form feed. No other document holds a form feed.
+// in LF (0x0A) and holds no other control character but TAB; only where the
+// text was cut at the limit may its last line stop without its LF. A line of
+// a PDF is a line of its page, a line of any other document is one of its
+// paragraphs or blocks; no line is empty (a paragraph without text is no
+// line) but the one a PDF's page without text stands for. A PDF's pages
+// after the first each begin with one form feed (0x0C) in front of their
+// first line, so that a line's page is the number of form feeds before it,
+// plus one; a page without text is an empty line after its form feed. No
+// other document holds a form feed.
 #pragma once
 
 #include <array>

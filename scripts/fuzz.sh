@@ -24,7 +24,8 @@ cmake -S "$root/tests/fuzz" -B "$dir" -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_B
 cmake --build "$dir" -j"$(nproc)"
 
 # Target, inputs to run, longest input. The text targets take whole sections
-# of a file (30000 bytes and the start of the next); the others need little.
+# of a file (30000 bytes and the start of the next); the document readers a
+# small archive or page; the others need little.
 targets=(
   "clean_text 20000 40000"
   "today_text 5000 32000"
@@ -32,6 +33,9 @@ targets=(
   "keywords 100000 1200"
   "composer_text 100000 4000"
   "index_records 100000 8000"
+  "zip_documents 20000 20000"
+  "html_document 20000 20000"
+  "pdf_lines 100000 4000"
 )
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

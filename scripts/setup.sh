@@ -5,7 +5,10 @@ set -euo pipefail
 
 want=(g++ cmake make pkg-config qt6-base-dev fonts-dejavu-core fonts-liberation2
       # today's text: ICU for its characters, cmark for Markdown
-      libicu-dev libcmark-dev)
+      libicu-dev libcmark-dev
+      # the document reader: PDF through poppler, the ZIP formats through libzip,
+      # their XML and HTML through libxml2, its confinement through libseccomp
+      libpoppler-cpp-dev libzip-dev libxml2-dev libseccomp-dev)
 if [ "${1:-run}" = test ]; then
   want+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
          cups printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev util-linux
@@ -15,7 +18,9 @@ if [ "${1:-run}" = test ]; then
          # what assistive tools read, through AT-SPI on a private session bus
          dbus at-spi2-core python3-pyatspi
          # what the round benchmark measures the search round against
-         ripgrep
+         ripgrep pdfgrep
+         # the document reader's tests: zlib writes their ZIPs, qpdf locks a PDF
+         zlib1g-dev qpdf
          # a screen reader that the tests run with speech off
          orca)
 fi

@@ -122,3 +122,61 @@ write("index_records", "empty_index",
 write("index_records", "partial_record", index([record("cat", "C:\\A.TXT") + b"\x03\x01\x02"], b"\x00" + short("cat")))
 write("index_records", "full_table",
       index([record("aaa", "C:\\A.TXT")], b"\x01" + short("new") + short("C:\\NEW") + b"\x05", repeat=0xFF))
+
+
+# zip_documents: flags (bits 0-1: docx, odt, epub; bit 2: the rest is the
+# archive), a limit byte, then members: a name byte (an index into the
+# target's names, or above them a short name after it) and the content up to 0xFF.
+def member(index, content, name=None):
+    head = bytes([index]) + (short(name) if name is not None else b"")
+    return head + content.encode("utf-8") + b"\xff"
+
+
+WORD = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+write("zip_documents", "docx", bytes([0, 250]) + member(0,
+      f'<w:document {WORD}><w:body><w:p><w:r><w:t xml:space="preserve">The owl </w:t></w:r><w:r><w:tab/>'
+      '<w:t>sleeps.</w:t></w:r></w:p><w:p/><w:tbl><w:tr><w:tc><w:p><w:r><w:t>Cell</w:t></w:r></w:p></w:tc>'
+      '</w:tr></w:tbl></w:body></w:document>') + member(1,
+      f'<w:footnotes {WORD}><w:footnote w:id="1"><w:p><w:r><w:t>A note.</w:t></w:r></w:p></w:footnote></w:footnotes>'))
+write("zip_documents", "docx_laughs", bytes([0, 250]) + member(0,
+      '<!DOCTYPE w:document [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;&a;"><!ENTITY x SYSTEM "file:///etc/passwd">]>'
+      f'<w:document {WORD}><w:body><w:p><w:r><w:t>&b;&x;</w:t></w:r></w:p></w:body></w:document>'))
+TEXT = 'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"'
+OFFICE = 'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"'
+write("zip_documents", "odt", bytes([1, 250]) + member(4, "application/vnd.oasis.opendocument.text") + member(3,
+      f'<office:document-content {OFFICE} {TEXT}><office:body><office:text><text:h>Owls</text:h>'
+      '<text:p>Three<text:s text:c="3"/>spaces<text:tab/>and<text:line-break/>more'
+      '<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>Note.</text:p>'
+      '</text:note-body></text:note></text:p></office:text></office:body></office:document-content>'))
+write("zip_documents", "epub", bytes([2, 250]) + member(5,
+      '<container xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles>'
+      '<rootfile full-path="OEBPS/content.opf"/></rootfiles></container>') + member(6,
+      '<package xmlns="http://www.idpf.org/2007/opf"><manifest>'
+      '<item id="a" href="a.xhtml" media-type="application/xhtml+xml"/>'
+      '<item id="b" href="Text/b.xhtml#x" media-type="application/xhtml+xml"/>'
+      '<item id="c" href="../../etc/passwd" media-type="application/xhtml+xml"/></manifest>'
+      '<spine><itemref idref="b"/><itemref idref="c"/><itemref idref="a"/></spine></package>') + member(7,
+      '<html><body><h1>One</h1><p>First <b>page</b>.</p><script>no</script></body></html>') + member(8,
+      '<html><body><div>Two<br/>lines</div></body></html>'))
+write("zip_documents", "truncated_archive", bytes([4, 250]) +
+      b"PK\x03\x04\x14\x00\x00\x00\x08\x00" + b"\x00" * 20 + b"word/document.xml")
+
+# html_document: a limit byte, then the page.
+write("html_document", "page", bytes([250]) + "<!DOCTYPE html><html><head><title>No</title><style>p{}</style>"
+      "</head><body><div><p>The owl\n sleeps <i>by</i> day.</p>Tail<br>after</div><ul><li>One &amp; two</li>"
+      "</ul><pre>kept   spaces</pre><script>x()</script></body></html>".encode("utf-8"))
+write("html_document", "latin1", bytes([10]) +
+      b'<meta charset="windows-1252"><p>Caf\xe9 cr\xe8me \x93quoted\x94</p>')
+write("html_document", "unclosed", bytes([250]) + b"<table><tr><td>a<td>b<tr><p>c" * 20)
+
+
+# pdf_lines: a limit byte, then words: x, y, width, height (each times four
+# points), flags (bit 0: a blank follows; bit 1: the page ends), the text up to 0xFF.
+def word(x, y, text, flags=1):
+    return bytes([x, y, len(text) * 2, 3, flags]) + text.encode("utf-8") + b"\xff"
+
+
+write("pdf_lines", "two_columns", bytes([250]) + word(18, 16, "The") + word(30, 16, "owl", 0) +
+      word(18, 20, "exam-", 0) + word(18, 24, "ined", 0) + word(80, 16, "Right", 0) + word(80, 20, "side", 2) +
+      word(18, 16, "Second") + word(40, 16, "page\u00ad", 0) + word(18, 20, "\u00e4nderung", 0))
+write("pdf_lines", "empty_pages", bytes([3]) + word(0, 0, "", 2) + word(0, 0, "", 2) + word(1, 1, "x", 0))

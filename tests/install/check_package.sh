@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the program as a user would, and checks what arrives:
 #   1. cmake --install into a staging folder (DESTDIR) with a prefix of its own:
-#      the binary, the menu launcher, the desktop entry, metainfo, icons and
-#      licence, with the entry's Exec line naming the launcher under that prefix;
+#      the binary, the document reader, the menu launcher, the desktop entry,
+#      metainfo, icons and licence, with the entry's Exec line naming the
+#      launcher under that prefix;
 #   2. cpack -G DEB: the package's contents and its dependencies computed from
-#      the binary; the desktop entry and metainfo inside it validated;
+#      the binaries; the desktop entry and metainfo inside it validated; the
+#      packaged document reader reads a page handed to it over a socket;
 #   3. the extracted program started through its menu launcher: it runs in the
 #      per-user data folder (made when missing), and under Xvfb shows its window
 #      with its icon and the class its desktop entry names; Esc closes it.
@@ -33,7 +35,8 @@ ids=()
 for entry in "$staged"/share/applications/*.desktop; do ids+=("$(basename "$entry" .desktop)"); done
 [ ${#ids[@]} -eq 1 ] || fail "expected one desktop entry, found: ${ids[*]}"
 id="${ids[0]}"
-for file in bin/parlivo libexec/parlivo/start-in-data-folder "share/metainfo/$id.metainfo.xml" \
+for file in bin/parlivo libexec/parlivo/start-in-data-folder libexec/parlivo/parlivo-extract \
+  "share/metainfo/$id.metainfo.xml" \
   "share/icons/hicolor/scalable/apps/$id.svg" share/doc/parlivo/copyright; do
   [ -f "$staged/$file" ] || fail "cmake --install did not install $file"
 done
@@ -48,7 +51,10 @@ grep -qx "Icon=$id" "$staged/share/applications/$id.desktop" || fail "the entry'
 grep -q "<id>$id</id>" "$staged/share/metainfo/$id.metainfo.xml" || fail "the metainfo's id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$staged/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo does not launch $id.desktop"
+[ -x "$staged/libexec/parlivo/parlivo-extract" ] || fail "the document reader is not executable"
 grep -q "MIT License" "$staged/share/doc/parlivo/copyright" || fail "the licence is not MIT"
+grep -q "GPL-2.0-or-later" "$staged/share/doc/parlivo/copyright" ||
+  fail "the copyright file does not say the document reader is under GPL-2.0-or-later"
 echo "cmake --install: $(find "$scratch/stage" -type f | wc -l) files under $prefix, id $id"
 
 # -- 2. the Debian package
@@ -57,7 +63,8 @@ debs=("$scratch"/package/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb"
 deb="${debs[0]}"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/contents"
-for file in /usr/bin/parlivo /usr/libexec/parlivo/start-in-data-folder "/usr/share/applications/$id.desktop" \
+for file in /usr/bin/parlivo /usr/libexec/parlivo/start-in-data-folder /usr/libexec/parlivo/parlivo-extract \
+  "/usr/share/applications/$id.desktop" \
   "/usr/share/metainfo/$id.metainfo.xml" "/usr/share/icons/hicolor/scalable/apps/$id.svg" \
   "/usr/share/icons/hicolor/48x48/apps/$id.png" "/usr/share/icons/hicolor/64x64/apps/$id.png" \
   /usr/share/doc/parlivo/copyright; do
@@ -65,7 +72,8 @@ for file in /usr/bin/parlivo /usr/libexec/parlivo/start-in-data-folder "/usr/sha
 done
 depends="$(dpkg-deb -f "$deb" Depends)"
 depended="$(tr ',|' '\n\n' <<<"$depends" | awk '{print $1}')"  # the package names alone
-for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 fonts-liberation2; do
+for package in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 fonts-liberation2 \
+  libpoppler-cpp0v5 libzip4 libxml2 libseccomp2; do
   grep -qx "$package" <<<"$depended" || fail "the package does not depend on $package: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = parlivo ] || fail "the package is not called parlivo"
@@ -81,6 +89,25 @@ if grep -Eq '^[EWIP]: ' <<<"$report"; then fail "appstreamcli validate --pedanti
 report="$(appstreamcli validate-tree --no-net --pedantic "$root" 2>&1)" || fail "appstreamcli validate-tree: $report"
 if grep -Eq '^[EWIP]: ' <<<"$report"; then fail "appstreamcli validate-tree --pedantic: $report"; fi
 echo "validators: desktop-file-validate and appstreamcli passed"
+
+# The packaged document reader, started as the drive layer starts it: a page
+# handed over a socket pair at its descriptor 3 comes back as its text.
+printf '<html><body><p>The owl sleeps by day.</p></body></html>' >"$scratch/owl.html"
+reply="$(python3 - "$root/usr/libexec/parlivo/parlivo-extract" "$scratch/owl.html" <<'PYTHON'
+import os, socket, struct, subprocess, sys
+ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+reader = subprocess.Popen([sys.argv[1]], pass_fds=[3], preexec_fn=lambda: os.dup2(theirs.fileno(), 3))
+theirs.close()
+fd = os.open(sys.argv[2], os.O_RDONLY)
+socket.send_fds(ours, [struct.pack('<4sIB3xI', b'PLRQ', 1, 5, 30000)], [fd])
+reply = ours.recv(40000)
+ours.close()
+print(reply[8], reply[16:].decode(), end='')
+sys.exit(reader.wait(timeout=10))
+PYTHON
+)" || fail "the packaged document reader failed: $reply"
+[ "$reply" = "0 The owl sleeps by day." ] || fail "the packaged document reader answered: $reply"
+echo "document reader: the packaged parlivo-extract read a page over its socket"
 
 # -- 3. the extracted program, started through its menu launcher
 launcher="$root/usr/libexec/parlivo/start-in-data-folder"
