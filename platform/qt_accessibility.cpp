@@ -303,17 +303,16 @@ class NoticeKeeper : public QObject {
     frame->installEventFilter(this);
   }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Hide && watched == parent()) HideNotices(static_cast<QWidget*>(watched));
-    return QObject::eventFilter(watched, event);
-  }
-
- public:
   static void HideNotices(QWidget* frame) {
     for (QLabel* notice :
          frame->findChildren<QLabel*>(QLatin1String(kNoticeName), Qt::FindDirectChildrenOnly))
       notice->hide();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched == parent()) HideNotices(static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
   }
 };
 

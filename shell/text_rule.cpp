@@ -77,9 +77,10 @@ void CarryTexts(ChatState& state, bool toUtf8) {
   form.Label9.SetCaption(Carried(form.Label9.Caption(), toUtf8));
 
   for (std::size_t k = 1; k <= state.HistoryCount && k <= kHistorySlots; ++k) {
+    // One byte a character never grows; UTF-8 may, and is cut between characters.
     const std::string message = Carried(HistorySlot(state, k).view(), toUtf8);
-    StoreHistorySlot(state, k,
-                     std::string_view(message).substr(0, WholeUtf8Within(message, kHistorySlotSize - 1)));
+    const std::size_t fits = toUtf8 ? WholeUtf8Within(message, kHistorySlotSize - 1) : message.size();
+    StoreHistorySlot(state, k, std::string_view(message).substr(0, fits));
   }
 }
 

@@ -513,6 +513,7 @@ def check_orca_rounds():
     message = "Where are the cats?"
     home = make_home({"attic/readme.txt": "Nothing to see here.\r\n",
                       "pets/animals.txt": "Our house is quiet.\r\n" + answer + "\r\n"})
+    before = listing(home)
     orca = Orca()
     program = None
     try:
@@ -553,6 +554,9 @@ def check_orca_rounds():
         so_far = wait_for(app, pyatspi.ROLE_TEXT, "The chat so far")
         if so_far is None:
             fail("Ctrl+H showed no text named The chat so far")
+        bad = unnamed(app)
+        if bad:
+            fail(f"the chat so far: controls without a role or a name: {bad}")
         chat_so_far = text_of(so_far)
         print(f"the chat so far reads: {chat_so_far!r}")
         if not chat_so_far.startswith(f"Person:\n{message}\n\nDrive C:\n{answer}\nFrom c:\\pets\\animals.txt, line 2"):
@@ -600,6 +604,8 @@ def check_orca_rounds():
     if len(answers) != 1 or len(retries) != 1:
         faults.append(f"the rounds were spoken again: the answer {len(answers)}, Try another sentence "
                       f"{len(retries)} times: {said[enter:]}")
+    if listing(home) != before:
+        faults.append("the fixture home changed")
     if not any("The chat so far" in s for s in said):
         faults.append(f"Orca did not speak the chat so far as it opened: {said[-15:]}")
     if faults:
