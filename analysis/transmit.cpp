@@ -14,8 +14,10 @@ namespace {
 
 // Ten clears and repaints make the line flicker as it is sent; only the first
 // actually changes the text. The message then comes back selected, so that the
-// next typing replaces it.
+// next typing replaces it. Assistive tools hear of it as one change of the
+// line, not as the message typed again.
 void EchoMessage(EditModel& memo1) {
+  memo1.BeginEcho();
   const std::string saved = memo1.Text();
   for (int i = 0; i < 10; ++i) {
     memo1.SetText({});
@@ -25,6 +27,7 @@ void EchoMessage(EditModel& memo1) {
   memo1.SetColor(colors::kBlue);
   memo1.Repaint();
   memo1.SetSelection(0, saved.size());
+  memo1.EndEcho();
 }
 
 // At most `bytes` bytes of the text; today's text keeps its characters whole.
@@ -62,25 +65,31 @@ void RecordMessage(ChatState& state) {
 
 }  // namespace
 
+bool AnalyseMessage(ChatState& state, std::string_view text) {
+  Text255 message(WholeCharactersOf(state, text, Text255::kCapacity));
+  TrimLower(message);
+  if (message.empty()) return false;
+
+  CutAndOrderKeywords(state, message, state.Form1.ScrollBar1.Position());
+  if (state.KeywordCount == 0) return false;
+  ComposeQueryText(state);
+
+  // A refused query is no reason to stop: the search then simply finds nothing.
+  SetUpQuery(state, state.QueryText);
+  return true;
+}
+
 void Button4Click(ChatState& state) {
   MainForm& form = state.Form1;
   state.NewMessage = true;
   state.MessageSent = false;
   if (form.memo1.Visible()) form.memo1.SetFocus();
 
-  Text255 message(WholeCharactersOf(state, form.memo1.Text(), Text255::kCapacity));
-  TrimLower(message);
-  if (message.empty()) return;
-
-  CutAndOrderKeywords(state, message, form.ScrollBar1.Position());
-  if (state.KeywordCount == 0) return;
-  ComposeQueryText(state);
-
-  // A refused query is no reason to stop: the search then simply finds nothing.
-  SetUpQuery(state, state.QueryText);
+  if (!AnalyseMessage(state, form.memo1.Text())) return;
   // The recall looks up the terms that the set-up has just bound.
   if (form.CheckBox3.Checked()) RecallAnswer(state);
   state.MessageSent = true;
+  ++state.MessagesTransmitted;
   state.FilesTried = 0;
 
   EchoMessage(form.memo1);

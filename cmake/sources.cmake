@@ -18,6 +18,7 @@ get_filename_component(PARLIVO_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 set(PARLIVO_STATE_SOURCES
   platform/host.h
+  shell/answer_notes.h
   shell/ascii_case.h
   shell/bounded_text.h
   shell/chat_state.cpp shell/chat_state.h
@@ -97,6 +98,7 @@ set(PARLIVO_QT_SOURCES
   platform/qt_settings.cpp platform/qt_settings.h
   platform/settings_lines.cpp platform/settings_lines.h
   platform/qt_slider_keys.cpp platform/qt_slider_keys.h
+  shell/chat_so_far_window.cpp shell/chat_so_far_window.h
   shell/help_window.cpp shell/help_window.h
   shell/main_window.cpp shell/main_window.h
   shell/main_window_banner.cpp shell/main_window_banner.h

@@ -4,7 +4,10 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVariant>
 #include <memory>
 
@@ -45,13 +48,13 @@ constexpr Description kDescriptions[] = {
     {"Memo2", "Transcript", Kind::kNamed},
     {"ListBox1", "Answering folders", Kind::kNamed},
     {"Memo1", "Help text", Kind::kNamed},
-    {"AnswerNotice", "New answer", Kind::kNotice},
+    {"Notice", "Notice", Kind::kNotice},
 };
 
-// The notice that tells of each new answer: a label of no size in the
-// answer's frame, shown anew with each answer's text, for Qt tells assistive
-// tools of a shown object and Orca speaks a notification as it shows.
-constexpr const char* kNoticeName = "AnswerNotice";
+// The notice that tells of a new answer or a new focus level: a label of no
+// size in the frame of what changed, shown anew with each text, for Qt tells
+// assistive tools of a shown object and Orca speaks a notification as it shows.
+constexpr const char* kNoticeName = "Notice";
 
 const Description* DescriptionOf(const QObject* object) {
   const QString name = object->objectName();
@@ -132,6 +135,13 @@ class TextLabel : public QAccessibleWidget, public ReadOnlyText {
   QString purpose_;
 };
 
+// What the label beside a slider shows of its value, or the value itself.
+QString SliderCaption(const QScrollBar* bar, const QString& captionLabel) {
+  const QWidget* parent = bar->parentWidget();
+  const QLabel* caption = parent ? parent->findChild<QLabel*>(captionLabel) : nullptr;
+  return caption ? caption->text() : QString::number(bar->value());
+}
+
 // The focus level: a scroll bar that serves as a slider of four levels, whose
 // value reads as the caption beside it ("on the subject" ... "unfocused").
 class FocusSlider : public QAccessibleWidget, public QAccessibleValueInterface, public ReadOnlyText {
@@ -139,11 +149,7 @@ class FocusSlider : public QAccessibleWidget, public QAccessibleValueInterface, 
   FocusSlider(QScrollBar* bar, const char* captionLabel)
       : QAccessibleWidget(bar, QAccessible::Slider), captionLabel_(QString::fromLatin1(captionLabel)) {}
 
-  QString PlainText() const override {
-    const QWidget* parent = widget()->parentWidget();
-    const QLabel* caption = parent ? parent->findChild<QLabel*>(captionLabel_) : nullptr;
-    return caption ? caption->text() : QString::number(Bar()->value());
-  }
+  QString PlainText() const override { return SliderCaption(Bar(), captionLabel_); }
   QString text(QAccessible::Text t) const override {
     if (t == QAccessible::Value) return PlainText();
     return QAccessibleWidget::text(t);
@@ -194,13 +200,6 @@ QAccessibleInterface* MakeInterface(const QString&, QObject* object) {
 
 constexpr const char* kToldProperty = "parlivoAnnouncedText";
 
-// The text that assistive tools read of a control through its Text interface.
-QString TextOf(QWidget* control) {
-  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
-  QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr;
-  return text ? text->text(0, text->characterCount()) : QString();
-}
-
 }  // namespace
 
 void InstallAccessibleInterfaces() { QAccessible::installFactory(&MakeInterface); }
@@ -212,15 +211,18 @@ void DescribeForAssistiveTools(QWidget* window) {
     if (!d || d->kind == Kind::kCaptionOrName || d->kind == Kind::kNotice) continue;
     control->setAccessibleName(QString::fromLatin1(d->name));
     if (auto* bar = qobject_cast<QScrollBar*>(control); bar && d->kind == Kind::kFocusSlider) {
-      // The new caption is told as the slider's new text, beside its number;
-      // the window's own handler has set the caption by then.
-      auto told = std::make_shared<QString>(TextOf(bar));
-      QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar, told] {
-        const QString caption = TextOf(bar);
+      // The new caption is told as the slider's new text, beside its number,
+      // and announced, for Qt gives a slider no value text that a screen
+      // reader would speak; the window's own handler has set the caption by then.
+      const QString captionLabel = QString::fromLatin1(d->captionLabel);
+      auto told = std::make_shared<QString>(SliderCaption(bar, captionLabel));
+      QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar, told, captionLabel] {
+        const QString caption = SliderCaption(bar, captionLabel);
         if (caption == *told) return;
         QAccessibleTextUpdateEvent update(bar, 0, *told, caption);
         QAccessible::updateAccessibility(&update);
         *told = caption;
+        if (bar->parentWidget()) ShowNotice(bar->parentWidget(), caption);
       });
     }
   }
@@ -233,33 +235,102 @@ void DescribeForAssistiveTools(QWidget* window) {
   }
 }
 
-void AnnounceAnswer(QLabel* label) {
+void TellNewText(QLabel* label) {
   const QString text = label->isVisible() ? label->text() : QString();
   const QString told = label->property(kToldProperty).toString();
   if (text == told) return;
   label->setProperty(kToldProperty, text);
-  if (text.isEmpty()) return;  // hidden or cleared: the next answer is new again
+  if (text.isEmpty()) return;  // hidden or cleared: the next text is new again
   QAccessibleTextUpdateEvent update(label, 0, told, text);
   QAccessible::updateAccessibility(&update);
   QAccessibleEvent name(label, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&name);
-  ShowNotice(label->parentWidget() ? label->parentWidget() : label, text);
 }
 
-void ShowNotice(QWidget* parent, const QString& text) {
-  auto* notice = parent->findChild<QLabel*>(QLatin1String(kNoticeName), Qt::FindDirectChildrenOnly);
-  if (!notice) {
-    // Named before it has a parent, so that its role is the notice's from the first.
-    notice = new QLabel();
-    notice->setObjectName(QLatin1String(kNoticeName));
-    notice->setParent(parent);
-    notice->setTextFormat(Qt::PlainText);
-    notice->setGeometry(0, 0, 0, 0);
-    notice->hide();
+namespace {
+
+// The line whose changes are held, what it held as the hold began, and the
+// handler that the hold stands in for while it lasts.
+struct HeldLine {
+  QPointer<QLineEdit> edit;
+  QString text;
+  QAccessible::UpdateHandler passOn = nullptr;
+};
+HeldLine held;
+
+// Drops the held line's events; every other object's go on as ever, to the
+// handler the hold stands in for (the platform's, when there is none).
+void DropHeldLineEvents(QAccessibleEvent* event) {
+  if (held.edit && event->object() == held.edit) return;
+  QAccessible::installUpdateHandler(held.passOn);
+  QAccessible::updateAccessibility(event);
+  QAccessible::installUpdateHandler(&DropHeldLineEvents);
+}
+
+}  // namespace
+
+void HoldTextChanges(QLineEdit* edit) {
+  if (held.edit) return;
+  held.edit = edit;
+  held.text = edit->text();
+  held.passOn = QAccessible::installUpdateHandler(&DropHeldLineEvents);
+}
+
+void ReleaseTextChanges(QLineEdit* edit) {
+  if (held.edit != edit) return;
+  QAccessible::installUpdateHandler(held.passOn);
+  held.edit = nullptr;
+  if (edit->text() == held.text) return;
+  QAccessibleTextUpdateEvent change(edit, 0, held.text, edit->text());
+  change.setCursorPosition(edit->cursorPosition());
+  QAccessible::updateAccessibility(&change);
+}
+
+namespace {
+
+// A screen reader may read a notice a good while after it showed (its queue
+// of events runs late while a chat is busy): each notice is an object of its
+// own, kept so long, so that it still reads as what it said.
+constexpr int kNoticeKeptMs = 30000;
+constexpr const char* kKeeperName = "NoticeKeeper";
+
+// Hides the notices of its frame as the frame hides, so that showing the
+// frame again (the next chat, the idle layout) does not say them again.
+class NoticeKeeper : public QObject {
+ public:
+  explicit NoticeKeeper(QWidget* frame) : QObject(frame) {
+    setObjectName(QLatin1String(kKeeperName));
+    frame->installEventFilter(this);
   }
-  notice->hide();
+
+  static void HideNotices(QWidget* frame) {
+    for (QLabel* notice :
+         frame->findChildren<QLabel*>(QLatin1String(kNoticeName), Qt::FindDirectChildrenOnly))
+      notice->hide();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched == parent()) HideNotices(static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+void ShowNotice(QWidget* parent, const QString& text) {
+  if (!parent->findChild<QObject*>(QLatin1String(kKeeperName), Qt::FindDirectChildrenOnly))
+    new NoticeKeeper(parent);
+  NoticeKeeper::HideNotices(parent);
+  // Named before it has a parent, so that its role is the notice's from the first.
+  auto* notice = new QLabel();
+  notice->setObjectName(QLatin1String(kNoticeName));
+  notice->setTextFormat(Qt::PlainText);
   notice->setText(text);
+  notice->setParent(parent);
+  notice->setGeometry(0, 0, 0, 0);
   notice->show();
+  QTimer::singleShot(kNoticeKeptMs, notice, &QObject::deleteLater);
 }
 
 }  // namespace parlivo

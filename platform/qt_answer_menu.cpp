@@ -19,19 +19,28 @@ namespace {
 // Long enough to read a path, short enough not to stand over the next answer.
 constexpr int kOriginShownMs = 20000;
 
+// An item of the window with a shortcut of its own, which takes no Alt+letter
+// of the window and no key the message line uses.
+QAction* WindowItem(QWidget* window, const QString& text, const QKeySequence& key, QObject* owner) {
+  auto* item = new QAction(text, owner);
+  item->setShortcut(key);
+  item->setShortcutContext(Qt::WindowShortcut);
+  window->addAction(item);
+  return item;
+}
+
 }  // namespace
 
 QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QFrame* answerBox,
-                           QLineEdit* message)
-    : QObject(window), state_(state), answerBox_(answerBox), message_(message) {
-  where_ = new QAction(QStringLiteral("Where is this from?"), this);
-  // Ctrl+I takes no Alt+letter of the window and no key the message line uses.
-  where_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-  where_->setShortcutContext(Qt::WindowShortcut);
-  window->addAction(where_);
+                           QLineEdit* message, std::function<void()> showChatSoFar)
+    : QObject(window), state_(state), window_(window), answerBox_(answerBox), message_(message) {
+  where_ =
+      WindowItem(window, QStringLiteral("Where is this from?"), QKeySequence(Qt::CTRL | Qt::Key_I), this);
   open_ = new QAction(QStringLiteral("Open the file"), this);
   showInFolder_ = new QAction(QStringLiteral("Show in folder"), this);
   copy_ = new QAction(QStringLiteral("Copy the answer"), this);
+  chatSoFar_ =
+      WindowItem(window, QStringLiteral("Show the chat so far"), QKeySequence(Qt::CTRL | Qt::Key_H), this);
   today_ = new QAction(QStringLiteral("Read today's text (UTF-8, Markdown)"), this);
   today_->setCheckable(true);
   today_->setChecked(state.TodayTextWanted);
@@ -41,8 +50,10 @@ QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QF
   connect(open_, &QAction::triggered, this, [this, tell] { OpenAnswerFile(state_, tell); });
   connect(showInFolder_, &QAction::triggered, this, [this, tell] { ShowAnswerInFolder(state_, tell); });
   connect(copy_, &QAction::triggered, this, [this] { CopyAnswer(state_); });
-  // Remembered for the user at once; the next chat reads by it. A setting
-  // that could not be saved is said, or the user would find it gone next time.
+  connect(chatSoFar_, &QAction::triggered, this, [show = std::move(showChatSoFar)] { show(); });
+  // Remembered for the user at once; a running chat reads by it from its next
+  // round. A setting that could not be saved is said, or the user would find
+  // it gone next time.
   connect(today_, &QAction::toggled, this, [this](bool on) {
     state_.TodayTextWanted = on;
     if (const QString why = WriteTodayTextSetting(on); !why.isEmpty()) {
@@ -55,7 +66,9 @@ QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QF
     area->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& at) {
       auto* menu = new QMenu(area);
-      AddItems(menu);
+      AddAnswerItems(menu);
+      menu->addSeparator();
+      AddWindowItems(menu);
       PopUp(menu, area, at);
     });
   }
@@ -63,10 +76,20 @@ QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QF
   connect(message, &QWidget::customContextMenuRequested, this, [this, message](const QPoint& at) {
     QMenu* menu = message->createStandardContextMenu();
     menu->addSeparator();
-    AddItems(menu);
+    AddAnswerItems(menu);
+    menu->addSeparator();
+    AddWindowItems(menu);
     PopUp(menu, message, at);
   });
+  // What no control of the window answers with a menu of its own reaches the window.
+  window->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(window, &QWidget::customContextMenuRequested, this, [this, window](const QPoint& at) {
+    auto* menu = new QMenu(window);
+    AddWindowItems(menu);
+    PopUp(menu, window, at);
+  });
   message->installEventFilter(this);
+  window->installEventFilter(this);
 
   // A small window without a frame of its own, which takes no focus.
   origin_ = new QLabel(window, Qt::ToolTip | Qt::FramelessWindowHint);
@@ -81,22 +104,37 @@ QtAnswerMenu::QtAnswerMenu(ChatState& state, QWidget* window, QLabel* answer, QF
   AnswerChanged();
 }
 
+// The message line hears Shift+F10 first; any other control's key press
+// that it leaves reaches the window, whose menu then opens by the focus.
 bool QtAnswerMenu::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
-  if (watched == message_ && key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+  if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier)
+    return QObject::eventFilter(watched, event);
+  if (watched == message_) {
     emit message_->customContextMenuRequested(QPoint(message_->width() / 4, message_->height()));
+    return true;
+  }
+  if (watched == window_) {
+    QWidget* focus = window_->focusWidget();
+    const QPoint at =
+        focus ? focus->mapTo(window_, QPoint(focus->width() / 4, focus->height())) : QPoint(8, 8);
+    emit window_->customContextMenuRequested(at);
     return true;
   }
   return QObject::eventFilter(watched, event);
 }
 
-void QtAnswerMenu::AddItems(QMenu* menu) {
+void QtAnswerMenu::AddAnswerItems(QMenu* menu) {
   AnswerChanged();
   menu->addAction(where_);
   menu->addAction(open_);
   menu->addAction(showInFolder_);
   menu->addAction(copy_);
+}
+
+void QtAnswerMenu::AddWindowItems(QMenu* menu) {
+  menu->addAction(chatSoFar_);
   menu->addSeparator();
   today_->setChecked(state_.TodayTextWanted);
   menu->addAction(today_);
@@ -108,20 +146,19 @@ void QtAnswerMenu::PopUp(QMenu* menu, QWidget* over, const QPoint& at) {
 }
 
 void QtAnswerMenu::AnswerChanged() {
-  const bool shown = AnswerOnDisplay(state_);
-  for (QAction* item : {where_, open_, showInFolder_, copy_}) item->setEnabled(shown);
-  const AnswerOrigin* origin = &state_.ShownOrigin;
-  const bool hasPath = shown && !origin->hostPath.empty() && state_.host.desktop;
+  const AnswerOrigin* origin = AnswerSpokenOf(state_);
+  for (QAction* item : {where_, open_, showInFolder_, copy_}) item->setEnabled(origin != nullptr);
+  const bool hasPath = origin && !origin->hostPath.empty() && state_.host.desktop;
   open_->setEnabled(hasPath);
   showInFolder_->setEnabled(hasPath);
-  if (aboutTheAnswer_ && origin_->isVisible() && (!shown || origin->caption != originCaption_))
+  if (aboutTheAnswer_ && origin_->isVisible() && (!origin || origin->caption != originCaption_))
     origin_->hide();
 }
 
 void QtAnswerMenu::ShowWhereFrom() {
   const std::string where = WhereIsThisFrom(state_);
   if (where.empty()) return;
-  originCaption_ = state_.ShownOrigin.caption;
+  originCaption_ = AnswerSpokenOf(state_)->caption;
   // The paths are shown as names of the drive are: UTF-8 where they are.
   ShowBeside(NameText(where), /*aboutTheAnswer=*/true);
 }

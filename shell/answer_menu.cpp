@@ -12,20 +12,38 @@ Desktop::Failed TellWhenFailed(const AnswerOrigin& origin, const std::string& wh
   };
 }
 
+void Announce(ChatState& state, std::string_view text) {
+  if (state.AnswerNotes.onAnnounce) state.AnswerNotes.onAnnounce(text);
+}
+
 }  // namespace
 
-bool AnswerOnDisplay(const ChatState& state) { return ShownAnswerOrigin(state) != nullptr; }
+const AnswerOrigin* AnswerSpokenOf(const ChatState& state) {
+  if (const AnswerOrigin* shown = ShownAnswerOrigin(state)) return shown;
+  const LabelModel& area = state.Form1.Label3;
+  const AnswerOrigin& last = state.ShownOrigin;
+  if (!area.Visible() || area.Caption() != kTryAnotherSentence || last.caption.empty()) return nullptr;
+  // Another message since: its rounds have shown no answer yet.
+  if (state.AnswerNotes.shownOriginMessage != state.MessagesTransmitted) return nullptr;
+  return &last;
+}
+
+bool AnswerOnDisplay(const ChatState& state) { return AnswerSpokenOf(state) != nullptr; }
+
+std::string OriginText(const AnswerOrigin& origin) {
+  return origin.file.str() + ", line " + std::to_string(origin.line);
+}
 
 std::string WhereIsThisFrom(const ChatState& state) {
-  const AnswerOrigin* origin = ShownAnswerOrigin(state);
+  const AnswerOrigin* origin = AnswerSpokenOf(state);
   if (!origin) return {};
-  std::string where = origin->file.str() + ", line " + std::to_string(origin->line);
+  std::string where = OriginText(*origin);
   if (!origin->hostPath.empty()) where += "\n" + origin->hostPath;
   return where;
 }
 
 void OpenAnswerFile(ChatState& state, const TellUser& tell) {
-  const AnswerOrigin* origin = ShownAnswerOrigin(state);
+  const AnswerOrigin* origin = AnswerSpokenOf(state);
   if (!origin || !state.host.desktop || origin->hostPath.empty()) return;
   state.host.desktop->OpenFile(
       origin->hostPath,
@@ -33,7 +51,7 @@ void OpenAnswerFile(ChatState& state, const TellUser& tell) {
 }
 
 void ShowAnswerInFolder(ChatState& state, const TellUser& tell) {
-  const AnswerOrigin* origin = ShownAnswerOrigin(state);
+  const AnswerOrigin* origin = AnswerSpokenOf(state);
   if (!origin || !state.host.desktop || origin->hostPath.empty()) return;
   state.host.desktop->ShowInFolder(
       origin->hostPath,
@@ -44,8 +62,42 @@ void ShowAnswerInFolder(ChatState& state, const TellUser& tell) {
 }
 
 void CopyAnswer(ChatState& state) {
-  const AnswerOrigin* origin = ShownAnswerOrigin(state);
+  const AnswerOrigin* origin = AnswerSpokenOf(state);
   if (origin && state.host.desktop) state.host.desktop->CopyText(origin->caption);
+}
+
+void FollowAnswerArea(ChatState& state) {
+  MainForm& form = state.Form1;
+  AnswerAreaNotes& notes = state.AnswerNotes;
+  const MessageNumber message = state.MessagesTransmitted;
+  // Before the chat's first answer the answer area is hidden and the status
+  // says it; the user is told either way.
+  const LabelModel& area = form.Label3.Visible() ? form.Label3 : form.Label6;
+  const std::string& text = area.Visible() ? area.Caption() : std::string();
+  const bool retry =
+      text == kTryAnotherSentence || (&area == &form.Label6 && text == kTryAnotherSentenceStatus);
+  if (text.empty() || (&area == &form.Label6 && !retry)) {
+    notes.seen.clear();
+    return;
+  }
+  const bool changed = text != notes.seen;
+  notes.seen = text;
+
+  if (const AnswerOrigin* shown = ShownAnswerOrigin(state)) {
+    if (changed) notes.shownOriginMessage = message;
+    if (shown->caption == notes.toldAnswer && notes.toldAnswerMessage == message) return;
+    notes.toldAnswer = shown->caption;
+    notes.toldAnswerMessage = message;
+    Announce(state, text);
+    return;
+  }
+  if (retry) {
+    if (notes.toldRetry == message) return;
+    notes.toldRetry = message;
+    Announce(state, text);
+    return;
+  }
+  if (changed) Announce(state, text);
 }
 
 }  // namespace parlivo

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
+#include "shell/answer_notes.h"
 #include "shell/bounded_text.h"
 #include "shell/controls.h"
 #include "shell/text_origin.h"
@@ -46,7 +48,10 @@ struct MainForm {
   EditModel memo1;           // the user types at most 100 characters
   ImageModel Image1;
   TimerModel Timer1, Timer2, imagetimer;
-  TextCodec Codec;  // what the texts above are encoded in
+  TextCodec Codec;  // what the texts above are encoded in, Memo2's apart
+  // Memo2's own: UTF-8 from the moment a chat reads today's text to the end
+  // of that chat, so that its lines stay one text whatever the setting does.
+  TextCodec TranscriptCodec;
 };
 
 struct ChatState {
@@ -118,6 +123,13 @@ struct ChatState {
   TextRule Text = TextRule::kDescribed;
   TextOrigin LoadedOrigin, WorkspaceOrigin;
   AnswerOrigin ShownOrigin;
+
+  // Beside the described record: the messages transmitted with keywords so
+  // far, what the answer area told screen readers, and where each answer of
+  // the transcript came from (Memo2 keeps only the described lines).
+  MessageNumber MessagesTransmitted = 0;
+  AnswerAreaNotes AnswerNotes;
+  std::vector<TranscriptSource> TranscriptSources;
 
   Text255& Term(char letter) { return TermTable[static_cast<std::size_t>(letter - 'a')]; }
   const Text255& Term(char letter) const { return TermTable[static_cast<std::size_t>(letter - 'a')]; }

@@ -40,6 +40,22 @@ struct TextCodec {
   std::function<void()> onChange;  // the window shows its texts again
 };
 
+// A text of one byte a character (as described) in UTF-8.
+inline std::string Latin1AsUtf8(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | (byte >> 6));
+      utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return utf8;
+}
+
 // The longest prefix of at most `bytes` bytes that cuts no UTF-8 character in two.
 inline std::size_t WholeUtf8Within(std::string_view text, std::size_t bytes) {
   if (bytes >= text.size()) return text.size();
@@ -190,6 +206,15 @@ class EditModel : public ControlModel {
   }
   std::size_t SelectionStart() const { return selStart_; }
   std::size_t SelectionLength() const { return selLength_; }
+  // The echo of a sent message: the program's changes to the line between
+  // these two reach assistive tools as one change, not as the text typed again.
+  void BeginEcho() {
+    if (onEcho) onEcho(true);
+  }
+  void EndEcho() {
+    if (onEcho) onEcho(false);
+  }
+  std::function<void(bool begins)> onEcho;
 
  private:
   void Assign(std::string_view text) {

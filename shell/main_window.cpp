@@ -19,6 +19,7 @@
 #include "platform/qt_names.h"
 #include "platform/qt_picture_loader.h"
 #include "shell/areas.h"
+#include "shell/chat_so_far_window.h"
 #include "shell/form1_layout.h"
 #include "shell/help_window.h"
 #include "shell/session.h"
@@ -53,14 +54,16 @@ TForm1::TForm1(ChatState& state, Thelpform& help) : QWidget(nullptr), state_(sta
 
 TForm1::~TForm1() = default;
 
-// The answer's menus, and the desktop that opens its file. A host that
-// brings no desktop of its own (a test's stand-in) keeps it.
+// The answer's menus, the desktop that opens its file, and the window of the
+// chat so far that they open. A host that brings no desktop of its own (a
+// test's stand-in) keeps it.
 void TForm1::MakeAnswerMenu() {
   if (!state_.host.desktop) {
     desktop_ = std::make_unique<QtDesktop>(state_.Form1.Codec);
     state_.host.desktop = desktop_.get();
   }
-  answerMenu_ = new QtAnswerMenu(state_, this, Label3, GroupBox3, memo1);
+  chatSoFar_ = new ChatSoFarWindow(state_, this);
+  answerMenu_ = new QtAnswerMenu(state_, this, Label3, GroupBox3, memo1, [this] { chatSoFar_->Open(); });
 }
 
 void TForm1::showEvent(QShowEvent* event) {

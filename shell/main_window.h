@@ -31,6 +31,7 @@ class Thelpform;
 class QtDialogs;
 class QtPictureLoader;
 class QtAnswerMenu;
+class ChatSoFarWindow;
 class QtDesktop;
 
 class TForm1 : public QWidget {
@@ -69,7 +70,8 @@ class TForm1 : public QWidget {
   std::unique_ptr<QtDialogs> dialogs_;
   std::unique_ptr<QtPictureLoader> pictures_;
   std::unique_ptr<QtDesktop> desktop_;
-  QtAnswerMenu* answerMenu_ = nullptr;  // the answer's menus, owned by the window
+  QtAnswerMenu* answerMenu_ = nullptr;    // the answer's menus, owned by the window
+  ChatSoFarWindow* chatSoFar_ = nullptr;  // the window of the chat so far, owned by the window
   bool chatRunning_ = false;
   bool closeAfterChat_ = false;
   bool shownOnce_ = false;

@@ -25,7 +25,9 @@
 #include "platform/qt_control_binders.h"
 #include "search/picture_timer.h"
 #include "search/pictures.h"
+#include "shell/answer_menu.h"
 #include "shell/areas.h"
+#include "shell/chat_so_far_window.h"
 #include "shell/form1_layout.h"
 #include "shell/main_window.h"
 #include "shell/print_last_chat.h"
@@ -45,12 +47,17 @@ void TForm1::BindModels() {
       {&f.Label16, Label16}, {&f.Label17, Label17}};
   for (auto [model, widget] : labels) BindLabel(*model, widget, f.Codec);
   BindLabel(f.Label12, Label12, f.Codec, /*sizedToText=*/true);
-  // Assistive tools are told of each new answer, which screen readers speak,
-  // and the answer's menu follows what the answer area shows.
+  // Assistive tools are told of each new text of the answer area, screen
+  // readers hear what it says as a notice (each answer and "Try another
+  // sentence" once a message), and the answer's menu follows the area.
   f.Label3.onChange = [show = f.Label3.onChange, this] {
     show();
-    AnnounceAnswer(Label3);
+    TellNewText(Label3);
+    FollowAnswerArea(state_);
     answerMenu_->AnswerChanged();
+  };
+  state_.AnswerNotes.onAnnounce = [this, &f](std::string_view text) {
+    ShowNotice(GroupBox3, ShownText(text, f.Codec));
   };
   // The dots change with every file the search takes up, thousands a second:
   // they are painted at once at most every 15 ms, which the eye cannot tell
@@ -81,16 +88,23 @@ void TForm1::BindModels() {
   BindControl(f.workspace, workspace);  // hidden for good: its text is read from the model only
   BindControl(f.ListBox1, ListBox1);
   BindControl(f.DriveComboBox1, DriveComboBox1);
-  BindTextLines(f.Memo2, Memo2, f.Codec);
+  BindTextLines(f.Memo2, Memo2, f.TranscriptCodec);
+  // The chat so far follows the transcript, and both its codec.
+  f.Memo2.onChange = [show = f.Memo2.onChange, this] {
+    show();
+    chatSoFar_->TranscriptChanged();
+  };
+  f.TranscriptCodec.onChange = [&f] { f.Memo2.onChange(); };
   BindAreaList(f.ListBox2, ListBox2);
   BindEdit(f.memo1, memo1, Form1Control("memo1").fontColor, f.Codec);
+  // The echo of a sent message reaches assistive tools as one change of the line.
+  f.memo1.onEcho = [this](bool begins) { begins ? HoldTextChanges(memo1) : ReleaseTextChanges(memo1); };
 
   // A chat that reads today's text shows the texts of the controls as UTF-8.
   f.Codec.onChange = [&f] {
     for (ControlModel* text : std::initializer_list<ControlModel*>{
              &f.Label1, &f.Label3, &f.Label5, &f.Label6, &f.Label7, &f.Label8, &f.Label9, &f.Label10,
-             &f.Label11, &f.Label12, &f.Label13, &f.Label14, &f.Label15, &f.Label16, &f.Label17, &f.Memo2,
-             &f.memo1}) {
+             &f.Label11, &f.Label12, &f.Label13, &f.Label14, &f.Label15, &f.Label16, &f.Label17, &f.memo1}) {
       if (text->onChange) text->onChange();
     }
   };

@@ -17,7 +17,7 @@ void Button5Click(ChatState& state) {
   }
   PrinterOutput& printer = *state.host.printer;
   PrinterOutput::Font font = kTranscriptFont;
-  font.utf8 = state.Form1.Codec.utf8;  // the transcript is in the text of the last chat
+  font.utf8 = state.Form1.TranscriptCodec.utf8;  // the transcript is in the text of the last chat
   if (const int code = printer.Open(font); code != 0) {
     state.host.dialogs->ShowIoError(code);
     return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/text_rule.h"
+
 namespace parlivo {
 namespace {
 
@@ -36,7 +38,7 @@ int NextRoundPause(RoundPauses& pauses, bool answerShown, bool firstRoundOfMessa
 
 void PauseBeforeNextRound(ChatState& state, int milliseconds) {
   int left = milliseconds;
-  while (left > 0 && !state.MessageSent && !state.NewMessage && !state.StopChat)
+  while (left > 0 && !state.MessageSent && !state.NewMessage && !state.StopChat && !TextSettingChanged(state))
     left = state.host.pump->WaitForEventsUpTo(left);
 }
 

@@ -31,8 +31,8 @@ int RoundPauseMilliseconds(int silentRounds);
 int NextRoundPause(RoundPauses& pauses, bool answerShown, bool firstRoundOfMessage, bool startLeftAllUnread);
 
 // Sleeps on the window system's events for up to `milliseconds`; a message
-// sent since the round began (MessageSent, NewMessage) or End Chat (StopChat)
-// ends it at once, or leaves it out.
+// sent since the round began (MessageSent, NewMessage), End Chat (StopChat)
+// or a change of the setting for today's text ends it at once, or leaves it out.
 void PauseBeforeNextRound(ChatState& state, int milliseconds);
 
 }  // namespace parlivo

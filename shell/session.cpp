@@ -4,8 +4,10 @@
 #include "analysis/transmit.h"
 #include "memory/keyword_index.h"
 #include "search/walker.h"
-#include "shell/text_rule.h"
+#include "shell/answer_menu.h"
 #include "shell/round_pause.h"
+#include "shell/text_rule.h"
+#include "shell/transcript.h"
 
 namespace parlivo {
 namespace {
@@ -30,7 +32,7 @@ void PrepareChat(ChatState& state) {
   ClearUsedFlags(state);
 
   state.HistoryCount = 0;
-  form.Memo2.Clear();
+  ClearTranscript(state);
 
   form.Label11.SetVisible(false);
   state.AreasOnly = false;
@@ -56,8 +58,12 @@ void PrepareChat(ChatState& state) {
 }
 
 // The wait costs no processor: it sleeps until the window system has an event.
+// No round runs, so a change of the setting for today's text is taken up at once.
 void AwaitFirstMessage(ChatState& state) {
-  while (!state.StopChat && !state.MessageSent) state.host.pump->WaitForEvents();
+  while (!state.StopChat && !state.MessageSent) {
+    state.host.pump->WaitForEvents();
+    FollowTextSetting(state);
+  }
 }
 
 // Whether the next round walks the whole drive again or only the listed directories.
@@ -85,6 +91,8 @@ void RunSearchRounds(ChatState& state) {
     // The round clears StopChat as it begins, so an End Chat pressed in the
     // pump just above would be lost: it ends the chat here instead.
     if (state.StopChat) return;
+    // Between rounds: the setting for today's text, changed during the last, is taken up.
+    FollowTextSetting(state);
     state.NoAnswerYet = true;
     state.FilesTried = 0;
     state.RandomStartDone = false;
@@ -106,8 +114,10 @@ void RunSearchRounds(ChatState& state) {
     ChooseNextRange(state);
     if (state.StopChat) return;
     if (state.NoAnswerYet && !state.AreasOnly && !state.MonologueMode) {
-      form.Label6.SetCaption("try another sentence");
-      form.Label3.SetCaption("Try another sentence");
+      form.Label6.SetCaption(kTryAnotherSentenceStatus);
+      form.Label3.SetCaption(kTryAnotherSentence);
+      // Said once after each message, also where the area says it already.
+      FollowAnswerArea(state);
     }
     const bool startLeftAllUnread = exploring && !state.RandomStartDone;
     if (const int pause = NextRoundPause(pauses, !state.NoAnswerYet, firstRoundOfMessage, startLeftAllUnread);

@@ -6,6 +6,10 @@ bus, an X server and scratch folders: a11y_checks.py PROGRAM CHECK, CHECK one of
           reads as its caption; an answer is announced and read back as text
   events  the events the program sends while a search runs, counted
   orca    Orca, with speech off, speaks each new answer and where it is from
+  orca_rounds  Orca, with speech off, over several rounds of one message: the
+          focus level's caption spoken as the slider moves, the sent message not
+          spoken again, the answer and "Try another sentence" each spoken once,
+          and the menu speaking of the answer while "Try another sentence" shows
 """
 import os
 import shutil
@@ -386,16 +390,25 @@ def check_events():
 class Orca:
     """Orca with speech off, logging what it would speak, ended by its pid."""
 
+    # Orca runs once per user on the machine: another one (another session's
+    # check) is waited for, never replaced.
+    OTHER_ORCA = "Another screen reader process is already running"
+
     def __init__(self):
         self.log_path = os.path.join(SCRATCH, "orca-debug.txt")
-        self.out = open(os.path.join(SCRATCH, "orca.log"), "w")
-        self.process = subprocess.Popen(["orca", "--disable", "speech", "--debug-file", self.log_path],
-                                        stdout=self.out, stderr=self.out)
-        if not self.wait_for(lambda text: "Startup complete" in text, 30):
+        deadline = time.monotonic() + 120
+        while True:
+            self.out = open(os.path.join(SCRATCH, "orca.log"), "w")
+            self.process = subprocess.Popen(["orca", "--disable", "speech", "--debug-file", self.log_path],
+                                            stdout=self.out, stderr=self.out)
+            if self.wait_for(lambda text: "Startup complete" in text, 30):
+                return
             self.end()
             with open(os.path.join(SCRATCH, "orca.log"), errors="replace") as f:
                 said = f.read()[-2000:]
-            fail(f"Orca did not start: {said!r}; its log ends {self.text()[-2000:]!r}")
+            if self.OTHER_ORCA not in said or time.monotonic() > deadline:
+                fail(f"Orca did not start: {said!r}; its log ends {self.text()[-2000:]!r}")
+            time.sleep(5)
 
     def spoken(self):
         try:
@@ -493,5 +506,111 @@ def check_orca():
         orca.end()
 
 
-{"chat": check_chat, "events": check_events, "orca": check_orca}[CHECK]()
+def check_orca_rounds():
+    # One answering line: the rounds of one message take turns between its
+    # answer and "Try another sentence", as long as the chat runs.
+    answer = "The cat sat on the mat and looked at the rain."
+    message = "Where are the cats?"
+    home = make_home({"attic/readme.txt": "Nothing to see here.\r\n",
+                      "pets/animals.txt": "Our house is quiet.\r\n" + answer + "\r\n"})
+    before = listing(home)
+    orca = Orca()
+    program = None
+    try:
+        program = Program(home)
+        app = program.app
+        if not wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Chat"):
+            fail("no Chat button on show")
+        pump(2)
+        # The focus slider: Tab from Chat past the two check boxes, then to 2, 3 and back to 1.
+        program.keys("Tab", "Tab", "Tab")
+        pump(1)
+        for key in ("Right", "Right", "Home"):
+            program.keys(key)
+            pump(2)
+
+        program.keys("alt+c")
+        if not wait_for(app, pyatspi.ROLE_TEXT, "Your Message"):
+            fail("the chat layout shows no message line")
+        pump(1)
+        program.type(message)
+        pump(2)
+        program.keys("Return")
+        answer_area = wait_for(app, pyatspi.ROLE_STATUS_BAR, "Answer", 40)
+        if answer_area is None or not pump(40, lambda: answer in text_of(answer_area)):
+            fail("no answer was shown")
+        # While "Try another sentence" follows the answer, Ctrl+I says where the answer is from.
+        if not pump(20, lambda: text_of(answer_area) == "Try another sentence"):
+            fail("the answer area never showed Try another sentence")
+        program.shortcut("ctrl+i")
+        # Two more turns of the answer and "Try another sentence".
+        pump(22)
+        program.click_on(find(app, pyatspi.ROLE_PUSH_BUTTON, "End Chat"))
+        if not wait_for(app, pyatspi.ROLE_PUSH_BUTTON, "Chat"):
+            fail("End Chat did not bring back the idle layout")
+        pump(2)
+        # The chat so far, after the chat: a text that a screen reader reads whole.
+        program.shortcut("ctrl+h")
+        so_far = wait_for(app, pyatspi.ROLE_TEXT, "The chat so far")
+        if so_far is None:
+            fail("Ctrl+H showed no text named The chat so far")
+        bad = unnamed(app)
+        if bad:
+            fail(f"the chat so far: controls without a role or a name: {bad}")
+        chat_so_far = text_of(so_far)
+        print(f"the chat so far reads: {chat_so_far!r}")
+        if not chat_so_far.startswith(f"Person:\n{message}\n\nDrive C:\n{answer}\nFrom c:\\pets\\animals.txt, line 2"):
+            fail(f"the chat so far reads {chat_so_far!r}")
+        pump(2)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)  # to the window that has the keyboard
+        if not pump(5, lambda: find(app, pyatspi.ROLE_TEXT, "The chat so far") is None):
+            fail("Esc did not close the chat so far")
+        pump(2)
+    finally:
+        if program is not None:
+            program.end()
+        orca.end()
+
+    # Orca writes its log as it goes, but not always at once: it is read whole
+    # once Orca has ended, in the order in which Orca spoke.
+    said = orca.spoken()
+    log = orca.text()
+    faults = []
+
+    def first(test, start=0):
+        return next((i for i in range(start, len(said)) if test(said[i])), None)
+
+    enter = first(lambda s: s.startswith("'return"))
+    spoken_answer = first(lambda s: answer in s)
+    if enter is None or spoken_answer is None:
+        fail(f"Orca heard no Enter or spoke no answer: {said[-30:]}")
+    slider = [s for s in said[:enter] if s.startswith("'notification")]
+    if slider != ["'notification vague.'{'established': False}", "'notification very vague.'{'established': False}",
+                  "'notification on the subject.'{'established': False}"]:
+        faults.append(f"the slider's levels were spoken as {slider}: {said[:enter]}")
+    echoed = [s for s in said[enter:spoken_answer] if message in s or "cats" in s]
+    after_return = log[log.index("SPEECH OUTPUT: 'return"):log.index("SPEECH OUTPUT: 'notification " + answer)]
+    typed_again = [line for line in after_return.splitlines()
+                   if "object:text-changed:insert for [text | Your Message]" in line]
+    if echoed or typed_again:
+        faults.append(f"after Enter the message reached Orca again: spoken {echoed}, inserted {typed_again[:2]}")
+    control = first(lambda s: s.startswith("'left control"), spoken_answer)
+    if control is None or first(lambda s: "pets\\animals.txt, line 2" in s, control) is None:
+        faults.append(f"Ctrl+I while Try another sentence showed said nothing: {said[spoken_answer:]}")
+    answers = [s for s in said if answer in s]
+    # Before the first answer the status says it, in its own words.
+    retries = [s for s in said if "try another sentence" in s.lower()]
+    print(f"Orca spoke, from the slider on: {said[enter - 8:]}")
+    if len(answers) != 1 or len(retries) != 1:
+        faults.append(f"the rounds were spoken again: the answer {len(answers)}, Try another sentence "
+                      f"{len(retries)} times: {said[enter:]}")
+    if listing(home) != before:
+        faults.append("the fixture home changed")
+    if not any("The chat so far" in s for s in said):
+        faults.append(f"Orca did not speak the chat so far as it opened: {said[-15:]}")
+    if faults:
+        fail("; ".join(faults))
+
+
+{"chat": check_chat, "events": check_events, "orca": check_orca, "orca_rounds": check_orca_rounds}[CHECK]()
 print(f"{CHECK}: passed")

@@ -1,106 +1,23 @@
-// The answer's menu in the real window on Qt's offscreen platform: its items
+// The answer's menus in the real window on Qt's offscreen platform: its items
 // follow whether an answer is on display, "Where is this from?" shows the
 // file, its line and its host path beside the answer, "Open the file" hands
 // the host path to the desktop, what the desktop could not do and a setting
 // that could not be saved are said in the same place, the message line's own
-// menu carries the same items, and today's text shows in the controls as
-// UTF-8 only with the setting on.
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QApplication>
-#include <QLabel>
+// menu carries the same items, the window's own menu carries the setting in
+// the idle layout, and today's text shows in the controls as UTF-8 only with
+// the setting on.
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QLineEdit>
-#include <QMenu>
 #include <fstream>
 
-#include "../platform/platform_test_support.h"
-#include "answer/answer_origin.h"
-#include "platform/clock_random.h"
-#include "platform/posix_drive_files.h"
-#include "platform/qt_event_pump.h"
-#include "search/text_loader.h"
 #include "shell/answer_menu.h"
-#include "shell/help_window.h"
-#include "shell/main_window.h"
-#include "shell/text_rule.h"
-#include "support/fakes.h"
+#include "window/answer_window.h"
 
 namespace parlivo::testing {
 namespace {
 
-class RecordingDesktop : public Desktop {
- public:
-  std::vector<std::string> opened, shown, copied;
-  bool fails = false;  // as a desktop without an opener or a file manager
-  void OpenFile(const std::string& path, Failed failed) override {
-    opened.push_back(path);
-    if (fails) failed();
-  }
-  void ShowInFolder(const std::string& path, Failed failed) override {
-    shown.push_back(path);
-    if (fails) failed();
-  }
-  void CopyText(std::string_view text) override { copied.emplace_back(text); }
-};
-
-class FixedHostPaths : public HostPaths {
- public:
-  std::string HostPathOf(std::string_view path) override {
-    return "/home/user/" + std::string(path.substr(3));
-  }
-};
-
-class AnswerMenuTest : public ::testing::Test {
- protected:
-  AnswerMenuTest() : drives_({{'c', home_.Path().string()}}) {
-    parts_.Wire(state_, drives_, pump_, random_);
-    state_.host.desktop = &desktop_;
-    state_.host.hostPaths = &hostPaths_;
-    form_ = std::make_unique<TForm1>(state_, help_);
-    form_->show();
-    QApplication::processEvents();
-  }
-
-  // An answer on display from the second line of a file, as a chat shows it.
-  void ShowAnswer(bool today, const std::string& text) {
-    state_.TodayTextWanted = today;
-    PickTextRule(state_);
-    state_.Form1.GroupBox3.SetVisible(true);
-    state_.SourceFile = "c:\\notes\\cafe.txt";
-    state_.LoadedOrigin.rule = TextRule::kDescribed;
-    state_.LoadedOrigin.raw = "First line.\r\n" + text + "\r\n";
-    state_.TextBuffer = std::make_unique<std::uint8_t[]>(state_.LoadedOrigin.raw.size() + 1);
-    std::copy(state_.LoadedOrigin.raw.begin(), state_.LoadedOrigin.raw.end(), state_.TextBuffer.get());
-    state_.TextLength = static_cast<std::uint16_t>(state_.LoadedOrigin.raw.size());
-    MoveTextToWorkspace(state_);
-    state_.MatchLine = 2;
-    state_.AnswerText = text;
-    KeepAnswerOrigin(state_);
-    state_.Form1.Label3.SetCaption(text);
-    state_.Form1.Label3.SetVisible(true);
-    QApplication::processEvents();
-  }
-
-  QAction* Item(const QString& text) {
-    for (QAction* action : form_->findChildren<QAction*>()) {
-      if (action->text() == text) return action;
-    }
-    return nullptr;
-  }
-
-  bool qtReady_ = (EnsureQtApplication(), true);
-  TempFolder home_;
-  PosixDriveFiles drives_;
-  QtEventPump pump_;
-  ClockRandom random_;
-  WindowHostParts parts_;
-  RecordingDesktop desktop_;
-  FixedHostPaths hostPaths_;
-  ChatState state_;
-  Thelpform help_;
-  std::unique_ptr<TForm1> form_;
-};
+using AnswerMenuTest = AnswerWindowTest;
 
 TEST_F(AnswerMenuTest, ItemsFollowTheAnswerOnDisplay) {
   QAction* where = Item(QStringLiteral("Where is this from?"));
@@ -126,7 +43,7 @@ TEST_F(AnswerMenuTest, ItemsFollowTheAnswerOnDisplay) {
   EXPECT_EQ(desktop_.copied, std::vector<std::string>{"The cat sat on the mat."});
 
   // Anything else in the answer area, and the answer is forgotten.
-  state_.Form1.Label3.SetCaption("Try another sentence");
+  state_.Form1.Label3.SetCaption("");
   QApplication::processEvents();
   EXPECT_FALSE(where->isEnabled());
   EXPECT_FALSE(origin->isVisible());
@@ -200,10 +117,10 @@ TEST_F(AnswerMenuTest, MessageLineMenuCarriesTheItemsAfterItsEditingItems) {
   for (QAction* action : menu->actions()) {
     if (!action->isSeparator()) items << action->text().section(QLatin1Char('\t'), 0, 0);
   }
-  ASSERT_GE(items.size(), 5);
-  EXPECT_EQ(items.mid(items.size() - 5),
+  ASSERT_GE(items.size(), 6);
+  EXPECT_EQ(items.mid(items.size() - 6),
             (QStringList{"Where is this from?", "Open the file", "Show in folder", "Copy the answer",
-                         "Read today's text (UTF-8, Markdown)"}));
+                         "Show the chat so far", "Read today's text (UTF-8, Markdown)"}));
   EXPECT_LT(items.indexOf("Copy"), items.indexOf("Where is this from?"));  // the editing items come first
   menu->close();
 }
@@ -216,6 +133,73 @@ TEST_F(AnswerMenuTest, ControlsShowUtf8OnlyWithTodaysText) {
   EXPECT_EQ(label->text(), QString::fromUtf8(cafe.c_str()));
   ShowAnswer(false, cafe);
   EXPECT_EQ(label->text(), QString::fromLatin1(cafe.c_str()));  // byte for byte, as described
+}
+
+// The idle layout has no answer area and no message line: the window itself
+// offers the setting, wherever a control has no menu of its own, and a
+// change is written to the settings file at once.
+TEST_F(AnswerMenuTest, IdleWindowMenuCarriesTheSetting) {
+  auto* banner = form_->findChild<QLabel*>("Label14");
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(banner->isVisible());
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), banner->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(banner, &click);
+  QApplication::processEvents();
+  QMenu* menu = OpenMenu();
+  ASSERT_NE(menu, nullptr) << "a right click on the idle window shows no menu";
+  EXPECT_TRUE(ItemsOf(menu).contains("Read today's text (UTF-8, Markdown)"))
+      << ItemsOf(menu).join(", ").toStdString();
+  QAction* today = Item(QStringLiteral("Read today's text (UTF-8, Markdown)"));
+  ASSERT_NE(today, nullptr);
+  EXPECT_TRUE(today->isCheckable());
+  EXPECT_FALSE(today->isChecked());
+  today->trigger();
+  EXPECT_TRUE(state_.TodayTextWanted);
+  QFile file(QString::fromStdString((config_.Path() / "parlivo" / "parlivo.conf").string()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("Today=true"));
+  menu->close();
+
+  // The keyboard's way to it: the Menu key where the focus is (the Chat button).
+  auto* chat = form_->findChild<QWidget*>("Button1");
+  ASSERT_NE(chat, nullptr);
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), chat->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(chat, &key);
+  QApplication::processEvents();
+  ASSERT_NE(OpenMenu(), nullptr) << "the Menu key on the Chat button shows no menu";
+  EXPECT_TRUE(Item(QStringLiteral("Read today's text (UTF-8, Markdown)"))->isChecked());
+}
+
+// "Try another sentence" takes turns with an answer that a round finds again:
+// while it follows an answer of the same message, the menu speaks of that
+// answer; once another message is sent, of none.
+TEST_F(AnswerMenuTest, ItemsKeepTheLastAnswerOfTheMessageWhileTryAnotherSentenceShows) {
+  ShowChat();
+  Transmit("where are the cats");
+  ShowAnswer(false, "The cat sat on the mat.");
+  state_.Form1.Label3.SetCaption("Try another sentence");
+  QApplication::processEvents();
+  QAction* where = Item(QStringLiteral("Where is this from?"));
+  ASSERT_NE(where, nullptr);
+  for (const char* name : {"Where is this from?", "Open the file", "Show in folder", "Copy the answer"})
+    EXPECT_TRUE(Item(QString::fromLatin1(name))->isEnabled()) << name;
+  where->trigger();
+  auto* origin = form_->findChild<QLabel*>(QStringLiteral("AnswerOrigin"));
+  ASSERT_NE(origin, nullptr);
+  EXPECT_TRUE(origin->isVisible());
+  EXPECT_EQ(origin->text(), QStringLiteral("c:\\notes\\cafe.txt, line 2\n/home/user/notes\\cafe.txt"));
+  Item(QStringLiteral("Copy the answer"))->trigger();
+  EXPECT_EQ(desktop_.copied, std::vector<std::string>{"The cat sat on the mat."});
+
+  // The answer again, and the window beside it stays; then another message.
+  ShowAnswer(false, "The cat sat on the mat.");
+  EXPECT_TRUE(origin->isVisible());
+  Transmit("the dog barks");
+  state_.Form1.Label3.SetCaption("");
+  state_.Form1.Label3.SetCaption("Try another sentence");
+  QApplication::processEvents();
+  EXPECT_FALSE(where->isEnabled()) << "the answer of the message before is spoken of";
+  EXPECT_FALSE(origin->isVisible());
 }
 
 }  // namespace
