@@ -72,4 +72,16 @@ void DropTodayPlurals(ChatState& state) {
   }
 }
 
+void ComposeTodayQueryText(ChatState& state) {
+  const auto& list = state.KeywordList;
+  std::string query(list[1].view());
+  auto add = [&](const Text255& keyword) {
+    if (query.size() + 4 + keyword.size() <= Text255::kCapacity) query.append(" or ").append(keyword.view());
+  };
+  if (state.KeywordCount >= 2) add(list[2]);
+  // The draw is made whenever there is a third keyword, as described, fitting or not.
+  if (state.KeywordCount >= 3 && state.host.random->Draw(5) == 0) add(list[3]);
+  state.QueryText = query;
+}
+
 }  // namespace parlivo

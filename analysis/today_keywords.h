@@ -11,5 +11,8 @@ namespace parlivo {
 void CutTodayKeywords(ChatState& state, const Text255& message, int focusLevel);
 void OrderTodayKeywords(ChatState& state, int focusLevel);
 void DropTodayPlurals(ChatState& state);
+// QueryText as described, but a keyword that does not fit whole into its 255
+// bytes is left out, so that no term ends inside a character.
+void ComposeTodayQueryText(ChatState& state);
 
 }  // namespace parlivo

@@ -74,7 +74,11 @@ void Button4Click(ChatState& state) {
 
   CutAndOrderKeywords(state, message, form.ScrollBar1.Position());
   if (state.KeywordCount == 0) return;
-  ComposeQueryText(state);
+  if (state.Text == TextRule::kToday) {
+    ComposeTodayQueryText(state);
+  } else {
+    ComposeQueryText(state);
+  }
 
   // A refused query is no reason to stop: the search then simply finds nothing.
   SetUpQuery(state, state.QueryText);

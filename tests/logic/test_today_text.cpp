@@ -21,6 +21,7 @@
 #include "search/today_text_loader.h"
 #include "shell/answer_menu.h"
 #include "shell/session.h"
+#include "shell/text_rule.h"
 #include "support/fakes.h"
 
 namespace parlivo {
@@ -159,6 +160,51 @@ TEST(TodayKeywords, AnyLetterMakesAWordAndLengthsCountCharacters) {
   EXPECT_EQ(chat.state.KeywordList[1], "d\xC3\xA9licieux");
   EXPECT_EQ(chat.state.KeywordList[2], "caf\xC3\xA9");  // four characters, five bytes: kept in order
   EXPECT_EQ(chat.state.KeywordList[4], "\xC3\xA9t\xC3\xA9");
+}
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Transmits `message` in a chat that reads today's text.
+void TransmitToday(TestChat& chat, const std::string& message) {
+  chat.state.TodayTextWanted = true;
+  PickTextRule(chat.state);
+  chat.state.Form1.memo1.SetTypedText(message);
+  Button4Click(chat.state);
+}
+
+// The query holds at most 255 bytes: a keyword that does not fit whole is
+// left out of it, so that no term ends inside a character.
+TEST(TodayQuery, LeavesOutAKeywordThatDoesNotFitWhole) {
+  const struct {
+    std::string message;
+    std::vector<std::string> terms;  // empty: only whole keywords, whichever
+  } cases[] = {
+      // Hangul: 126 bytes, " or ", 126 bytes is one byte too many for the second keyword
+      {Repeat("\xEA\xB0\x80", 42) + " " + Repeat("\xEB\x82\x98", 42), {Repeat("\xEA\xB0\x80", 42)}},
+      {Repeat("\xEA\xB0\x80", 41) + " " + Repeat("\xEB\x82\x98", 41),
+       {Repeat("\xEA\xB0\x80", 41), Repeat("\xEB\x82\x98", 41)}},
+      {Repeat("\xE7\x8C\xAB", 42) + "\xEF\xBC\x8C" + Repeat("\xE7\x8B\x97", 42), {}},  // cats, dogs
+  };
+  for (const auto& c : cases) {
+    TestChat chat;
+    TransmitToday(chat, c.message);
+    ASSERT_EQ(chat.state.QueryStatus, 0) << c.message;
+    std::vector<std::string> terms;
+    for (char letter = 'b'; letter <= chat.state.LastTerm; ++letter)
+      terms.push_back(chat.state.Term(letter).str());
+    if (!c.terms.empty()) {
+      EXPECT_EQ(terms, c.terms) << c.message;
+    }
+    for (const std::string& term : terms) {
+      bool whole = false;
+      for (int k = 1; k <= chat.state.KeywordCount; ++k) whole |= chat.state.KeywordList[k] == term;
+      EXPECT_TRUE(whole) << term;
+    }
+  }
 }
 
 TEST(TodayAnswer, KeepsPrintableCharactersAndCountsThem) {
