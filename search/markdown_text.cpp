@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "shell/ascii_case.h"
 
@@ -27,6 +29,10 @@ class PlainText {
   // Starts a block on its source line: empty lines fill the gap.
   void StartBlockAt(int line) {
     EndLine();
+    MoveTo(line);
+  }
+  // Goes on on a later line of the note, never back.
+  void MoveTo(int line) {
     while (line_ < line) NewLine();
   }
   void Add(std::string_view text) {
@@ -63,6 +69,142 @@ std::string_view Literal(cmark_node* node) {
   return literal ? std::string_view(literal) : std::string_view();
 }
 
+// The lines of the note, to place what its inline nodes say of themselves.
+class SourceLines {
+ public:
+  explicit SourceLines(std::string_view source) : source_(source) {
+    starts_.push_back(0);
+    for (std::size_t i = 0; i < source.size(); ++i)
+      if (source[i] == '\n') starts_.push_back(i + 1);
+  }
+  int Count() const { return static_cast<int>(starts_.size()); }
+  // Line `line` (1-based) without its LF.
+  std::string_view Line(int line) const {
+    const std::size_t from = starts_[static_cast<std::size_t>(line - 1)];
+    const std::size_t to = line < Count() ? starts_[static_cast<std::size_t>(line)] - 1 : source_.size();
+    return source_.substr(from, to - from);
+  }
+
+ private:
+  std::string_view source_;
+  std::vector<std::size_t> starts_;
+};
+
+// Where the inline nodes of a paragraph or heading stand in the note. cmark
+// counts an inline node's line by the line ends it has passed as soft or hard
+// breaks, code spans and tags; those inside a link's destination, title or
+// label, and a backslash's hard break, it passes without counting, so that
+// what follows them is given an earlier line and a column past that line's
+// end. Its column is the byte of the block's text since the line it counts,
+// shifted by the block's own column, and so tells how many lines it was behind.
+class InlinePlaces {
+ public:
+  InlinePlaces(const SourceLines& lines, cmark_node* block)
+      : lines_(lines),
+        firstLine_(cmark_node_get_start_line(block)),
+        firstColumn_(cmark_node_get_start_column(block)),
+        countedLine_(firstLine_) {
+    if (cmark_node_get_type(block) != CMARK_NODE_PARAGRAPH) return;  // a setext heading ends on its underline
+    // References defined at the start of a paragraph leave it, though not
+    // its first line: its text then begins as many lines further down as
+    // its last node falls short of the paragraph's last line.
+    InlinePlaces trial(lines, firstLine_, firstColumn_);
+    int last = firstLine_;
+    std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(block));
+    for (cmark_event_type event = cmark_iter_next(iter.get()); event != CMARK_EVENT_DONE;
+         event = cmark_iter_next(iter.get())) {
+      cmark_node* node = cmark_iter_get_node(iter.get());
+      if (node != block && (event == CMARK_EVENT_EXIT || !cmark_node_first_child(node)) && HasPlace(node))
+        last = trial.Passed(node);
+    }
+    const int defined = std::max(cmark_node_get_end_line(block) - last, 0);
+    firstLine_ += defined;
+    base_ = behind_ = defined;
+  }
+
+  static bool HasPlace(cmark_node* node) {
+    switch (cmark_node_get_type(node)) {
+      case CMARK_NODE_TEXT:
+      case CMARK_NODE_CODE:
+      case CMARK_NODE_HTML_INLINE:
+      case CMARK_NODE_LINK:
+      case CMARK_NODE_IMAGE:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The note's line on which the node begins.
+  int LineOf(cmark_node* node) {
+    return Place(cmark_node_get_start_line(node), cmark_node_get_start_column(node));
+  }
+  // Takes note of where a node ends (the line ends a link or an image hides
+  // count for what follows it, even after a break), and gives that line.
+  int Passed(cmark_node* node) {
+    return Place(cmark_node_get_end_line(node), cmark_node_get_end_column(node));
+  }
+
+ private:
+  InlinePlaces(const SourceLines& lines, int firstLine, int firstColumn)
+      : lines_(lines), firstLine_(firstLine), firstColumn_(firstColumn), countedLine_(firstLine) {}
+
+  // The block's text on the line: from the block's column on its first line,
+  // after the marks of its containers and the indent on the others.
+  long TextLength(int line) const {
+    const std::string_view text = lines_.Line(line);
+    const std::size_t from = line == firstLine_ ? static_cast<std::size_t>(std::max(firstColumn_ - 1, 0))
+                                                : text.find_first_not_of(" \t>");
+    return from >= text.size() ? 0 : static_cast<long>(text.size() - from);
+  }
+
+  // cmark's column counts from the line it last began counting afresh, at
+  // a break, a code span or a tag: the counted line then was `base_` behind.
+  // The walk goes on from where the last one stopped, as the columns only
+  // grow until cmark counts afresh.
+  int Place(int countedLine, int column) {
+    if (countedLine != countedLine_) {
+      countedLine_ = countedLine;
+      base_ = behind_;
+      walked_ = {};
+    }
+    const long offset = column - firstColumn_;
+    Walk walk = offset >= walked_.offset ? walked_ : Walk{};
+    int line = countedLine + base_ + walk.lines;
+    if (line < firstLine_ || line > lines_.Count()) return line;
+    for (long length = TextLength(line); offset - walk.offset > length && line < lines_.Count();
+         length = TextLength(line)) {
+      walk.offset += length + 1;
+      ++walk.lines;
+      ++line;
+    }
+    walked_ = walk;
+    behind_ = line - countedLine;
+    return line;
+  }
+
+  // How far a walk along the lines went: lines passed, and the offset at
+  // which the last of them begins.
+  struct Walk {
+    int lines = 0;
+    long offset = 0;
+  };
+
+  const SourceLines& lines_;
+  int firstLine_, firstColumn_;
+  int countedLine_;
+  int base_ = 0, behind_ = 0;
+  Walk walked_;
+};
+
+// A literal's text on one line: a line end in it (a character reference
+// such as &#10;) reads as a blank, as the note shows it on one line.
+std::string OnOneLine(std::string_view literal) {
+  std::string text(literal);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
 }  // namespace
 
 bool IsMarkdownName(std::string_view name) {
@@ -74,6 +216,8 @@ std::string MarkdownPlainText(std::string_view markdown) {
       cmark_parse_document(markdown.data(), markdown.size(), CMARK_OPT_SOURCEPOS | CMARK_OPT_VALIDATE_UTF8));
   if (!document) return {};
   std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(document.get()));
+  const SourceLines lines(markdown);
+  std::optional<InlinePlaces> places;
   PlainText plain;
   for (cmark_event_type event = cmark_iter_next(iter.get()); event != CMARK_EVENT_DONE;
        event = cmark_iter_next(iter.get())) {
@@ -85,8 +229,10 @@ std::string MarkdownPlainText(std::string_view markdown) {
       case CMARK_NODE_HEADING:
         if (entering) {
           plain.StartBlockAt(cmark_node_get_start_line(node));
+          places.emplace(lines, node);
         } else {
           plain.EndLine();
+          places.reset();
         }
         break;
       case CMARK_NODE_CODE_BLOCK: {
@@ -103,7 +249,15 @@ std::string MarkdownPlainText(std::string_view markdown) {
       }
       case CMARK_NODE_TEXT:
       case CMARK_NODE_CODE:
-        plain.Add(Literal(node));
+        if (places) plain.MoveTo(places->LineOf(node));
+        plain.Add(OnOneLine(Literal(node)));
+        break;
+      case CMARK_NODE_HTML_INLINE:  // markup, but it may hide line ends
+        if (places) plain.MoveTo(places->LineOf(node));
+        break;
+      case CMARK_NODE_LINK:
+      case CMARK_NODE_IMAGE:
+        if (places && !entering) places->Passed(node);
         break;
       case CMARK_NODE_SOFTBREAK:
       case CMARK_NODE_LINEBREAK:

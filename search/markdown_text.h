@@ -1,7 +1,9 @@
 // A Markdown note as plain text: headings, emphasis, lists and block quotes
 // lose their marks, links and images keep their text, code keeps its
-// literal, HTML is left out. Each block's text begins on the line its source
-// begins on, so that the plain text's lines count as the note's own.
+// literal, HTML is left out. Each piece of text stands on the line of the
+// note it stands on (a line end hidden in a code span, a tag or a link's title
+// is kept, one made by a character reference is not), so that the plain
+// text's lines count as the note's own.
 #pragma once
 
 #include <string>

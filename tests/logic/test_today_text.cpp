@@ -96,6 +96,41 @@ TEST(MarkdownText, KeepsTheTextOfEveryMarkOnItsOwnLine) {
   EXPECT_FALSE(IsMarkdownName("md"));
 }
 
+// The 1-based line on which `word` stands in a text of LF lines.
+long LineOf(std::string_view text, std::string_view word) {
+  const std::size_t at = text.find(word);
+  if (at == std::string_view::npos) return 0;
+  return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+// Whatever a line end of the note is hidden in, the plain text puts the owl
+// on the note's own line.
+TEST(MarkdownText, KeepsEveryWordOnTheLineOfTheNote) {
+  const std::string notes[] = {
+      "a `code\nspan` and the owl\nnext\n",              // a code span across a line end
+      "a <b\nclass=\"x\">bold</b> owl\nnext\n",          // an inline tag across a line end
+      "a [link](http://x \"title\nmore\") owl\nnext\n",  // a link title across a line end
+      "a [link](http://x \"title\nmore\")\nnext owl\n",
+      "an ![image](http://x\n\"title\") owl\n",
+      "a [link](\nhttp://x) owl\n",                        // the destination on the next line
+      "a [link][re\nf] owl\n\n[re f]: http://x\n",         // a reference's label across a line end
+      "> a [link](http://x \"ti\n> tle\") owl\n> next\n",  // in a quote
+      "- an item\n  with `x\n  y` and\n  the owl\n- two\n",
+      "line&#10;break and the owl\nnext\n",  // a character reference of a line end
+      "a&#10;b\n\nthe owl\n",
+      "hard\\\nbreak owl\n",  // a hard break by a backslash
+      "hard  \nbreak owl\n",
+      "Title *em\nph* owl\n=====\n\nafter\n",
+      "[re f]: http://x\n\"title\"\ntext owl\n",  // a reference defined before the text
+      "a [l](http://x \"t\n\") and `c\nd` then\n  the owl\n",
+      "a `x\r\ny` b\r\nthe owl\r\n",  // CR LF line ends
+  };
+  for (const std::string& note : notes) {
+    const std::string plain = MarkdownPlainText(note);
+    EXPECT_EQ(LineOf(plain, "owl"), LineOf(note, "owl")) << note << "\n--- read as ---\n" << plain;
+  }
+}
+
 TEST(TodayCleaning, EndsEveryLineWithCrLfAndBreaksByCharacters) {
   std::string cleaned;
   std::vector<std::uint32_t> breaks;
