@@ -124,6 +124,14 @@ char32_t UpperCharacter(char32_t code) {
   return static_cast<char32_t>(u_toupper(static_cast<UChar32>(code)));
 }
 
+bool EndsSentence(char32_t code) { return u_hasBinaryProperty(static_cast<UChar32>(code), UCHAR_S_TERM); }
+
+bool IsClosingMark(char32_t code) {
+  if (code == '"' || code == '\'') return true;
+  const auto mask = U_GET_GC_MASK(static_cast<UChar32>(code));
+  return (mask & (U_GC_PE_MASK | U_GC_PF_MASK)) != 0;
+}
+
 bool IsAscii(std::string_view text) {
   unsigned char any = 0;
   for (const char c : text) any |= static_cast<unsigned char>(c);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/unicode_text.h"
 #include "shell/ascii_case.h"
 
 namespace parlivo {
@@ -47,6 +48,20 @@ class PlainText {
   }
   void EndLine() {
     if (open_) NewLine();
+  }
+  // The end of a block of text ends a sentence: a full stop is put there
+  // unless one (or another mark that ends a sentence) is there already.
+  void EndSentence() {
+    if (!open_) return;
+    std::size_t end = text_.size();
+    while (end > 0 && text_[end - 1] == ' ') --end;
+    // Past closing quotes and brackets, as in “Done.”
+    Utf8Char last = CharBefore(text_, end);
+    while (end > last.length && last.valid && IsClosingMark(last.code)) {
+      end -= last.length;
+      last = CharBefore(text_, end);
+    }
+    if (!(last.valid && EndsSentence(last.code))) text_ += '.';
   }
   std::string Take() {
     EndLine();
@@ -231,6 +246,7 @@ std::string MarkdownPlainText(std::string_view markdown) {
           plain.StartBlockAt(cmark_node_get_start_line(node));
           places.emplace(lines, node);
         } else {
+          plain.EndSentence();
           plain.EndLine();
           places.reset();
         }

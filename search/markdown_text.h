@@ -3,7 +3,9 @@
 // literal, HTML is left out. Each piece of text stands on the line of the
 // note it stands on (a line end hidden in a code span, a tag or a link's title
 // is kept, one made by a character reference is not), so that the plain
-// text's lines count as the note's own.
+// text's lines count as the note's own. The end of a heading, a paragraph,
+// a list item or a quote ends a sentence: a full stop is put there unless a
+// mark that ends a sentence is there already.
 #pragma once
 
 #include <string>

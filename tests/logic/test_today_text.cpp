@@ -9,6 +9,7 @@
 #include "analysis/transmit.h"
 #include "analysis/unicode_text.h"
 #include "answer/answer_origin.h"
+#include "answer/composer.h"
 #include "answer/today_answer.h"
 #include "logic/fixture_drive.h"
 #include "memory/keyword_index.h"
@@ -78,18 +79,19 @@ TEST(MarkdownText, KeepsTheTextOfEveryMarkOnItsOwnLine) {
       "Title\n"
       "=====\n"
       "after <b>html</b> &amp; more\n";
+  // Each block of text ends a sentence; code does not.
   EXPECT_EQ(MarkdownPlainText(note),
-            "Notes\n"
+            "Notes.\n"
             "\n"
             "The owl hoots at night.\n"
-            "a link to the barn and code\n"
-            "quoted\n"
+            "a link to the barn and code.\n"
+            "quoted.\n"
             "\n"
             "fenced code\n"
             "\n"
-            "Title\n"
+            "Title.\n"
             "\n"
-            "after html & more\n");
+            "after html & more.\n");
   EXPECT_TRUE(IsMarkdownName("OWL.MD"));
   EXPECT_TRUE(IsMarkdownName("notes.Markdown"));
   EXPECT_FALSE(IsMarkdownName("owl.md.txt"));
@@ -284,6 +286,50 @@ TEST(SourceLines, FollowTheDescribedCleaningBackToTheFilesLines) {
   EXPECT_EQ(lineOf("four"), 4);  // a lone CR ends a line of the file, though the cleaning blanks it
   EXPECT_EQ(lineOf("tail"), 4);  // after the breaks the cleaning put in
   EXPECT_EQ(lineOf("last"), 5);
+}
+
+// The answer that the composer cuts out of a note read as today's text, for
+// a match of `term` on line `matchLine`.
+std::string TodayAnswerFrom(const std::string& note, bool markdown, long matchLine, const std::string& term) {
+  TestChat chat;
+  chat.state.TodayTextWanted = true;
+  PickTextRule(chat.state);
+  chat.EndDelaysAtOnce();
+  chat.state.Form1.CheckBox3.SetChecked(false);
+  std::string cleaned;
+  std::vector<std::uint32_t> breaks;
+  CleanTodayLines(TodayPlainText(note, false, markdown), cleaned, breaks);
+  chat.state.Form1.workspace.SetText(cleaned);
+  chat.state.MatchLine = static_cast<std::int32_t>(matchLine);
+  chat.state.Term('b') = term;
+  chat.state.LastTerm = 'b';
+  chat.state.FoundKeyword = term;
+  ComposeAnswer(chat.state);
+  return chat.state.Form1.Label3.Caption();
+}
+
+// The end of a heading, a paragraph, a list item or a quote ends a sentence
+// as a full stop does, so that a heading no longer runs into what follows it.
+TEST(TodayAnswer, TheEndOfAMarkdownBlockEndsASentence) {
+  const struct {
+    std::string note;
+    long matchLine;
+    std::string term, answer;
+  } cases[] = {
+      {"# Compost\n\nThe compost heap must be turned every two weeks.\n", 1, "compost",
+       "Compost. The compost heap must be turned every two weeks."},
+      {"- Turn the heap\n- Keep the compost moist\n- Add leaves\n", 2, "compost",
+       "Keep the compost moist. Add leaves."},
+      {"> Water the compost\n\nThen wait a week\n", 1, "compost", "Water the compost. Then wait a week."},
+      {"## Why compost?\nIt feeds the soil.\n", 1, "compost", "Why compost? It feeds the soil."},
+      {"Compost is *good*.\nTurn it.\n", 1, "compost", "Compost is good. Turn it."},
+      {"```\nno compost here\n```\ncode\n", 2, "compost",
+       "No compost here code."},  // code is no block of text
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TodayAnswerFrom(c.note, true, c.matchLine, c.term), c.answer) << c.note;
+  // A text file's line ends are no block ends.
+  EXPECT_EQ(TodayAnswerFrom("Compost\nThe compost heap\n", false, 1, "compost"), "Compost The compost heap.");
 }
 
 class RecordingDesktop : public Desktop {
