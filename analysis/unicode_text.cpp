@@ -118,6 +118,8 @@ bool IsLetterCharacter(char32_t code) {
   return (U_GET_GC_MASK(static_cast<UChar32>(code)) & U_GC_L_MASK) != 0;
 }
 
+bool IsIdeograph(char32_t code) { return u_hasBinaryProperty(static_cast<UChar32>(code), UCHAR_IDEOGRAPHIC); }
+
 bool IsControlCharacter(char32_t code) { return u_charType(static_cast<UChar32>(code)) == U_CONTROL_CHAR; }
 
 char32_t UpperCharacter(char32_t code) {

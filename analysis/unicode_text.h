@@ -31,6 +31,8 @@ std::size_t OffsetOfCharacter(std::string_view text, std::size_t count);
 // Letters, marks and digits of every script.
 bool IsWordCharacter(char32_t code);
 bool IsLetterCharacter(char32_t code);
+// A CJK ideograph (猫), which is a word by itself.
+bool IsIdeograph(char32_t code);
 // The C0 and C1 controls and DEL.
 bool IsControlCharacter(char32_t code);
 char32_t UpperCharacter(char32_t code);

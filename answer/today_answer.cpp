@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/today_words.h"
 #include "analysis/unicode_text.h"
 #include "shell/controls.h"
 
@@ -29,11 +30,12 @@ Text255 PrintableCharacters(std::string_view raw) {
 }
 
 bool TodayTermBeforeFirstStop(std::string_view line, std::string_view term) {
-  if (term.empty()) return false;
   const std::string folded = Folded(line);
   const std::size_t stop = folded.find('.');
-  const std::size_t at = folded.find(term);
-  return at != std::string::npos && stop != std::string::npos && stop > at;
+  if (stop == std::string::npos) return false;
+  // The words are parted as in the whole line; the first whole one tells.
+  const std::size_t at = FirstWholeWord(folded, term);
+  return at != std::string::npos && at < stop;
 }
 
 void CapitalizeFirstCharacter(Text255& answer) {

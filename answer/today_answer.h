@@ -10,7 +10,7 @@
 namespace parlivo {
 
 Text255 PrintableCharacters(std::string_view raw);
-// Whether a term stands before the first "." of the line, read folded.
+// Whether a term stands as a whole word before the first "." of the line, read folded.
 bool TodayTermBeforeFirstStop(std::string_view line, std::string_view term);
 void CapitalizeFirstCharacter(Text255& answer);
 bool EndsInLetterCharacter(const Text255& answer);

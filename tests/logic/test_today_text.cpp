@@ -34,6 +34,20 @@ using testing::TestChat;
 const std::string kCafe =
     "Le caf\xC3\xA9 est tr\xC3\xA8s bon \xE2\x80\x94 \xE2\x80\x9Cvraiment\xE2\x80\x9D d\xC3\xA9licieux.";
 
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Transmits `message` in a chat that reads today's text.
+void TransmitToday(TestChat& chat, const std::string& message) {
+  chat.state.TodayTextWanted = true;
+  PickTextRule(chat.state);
+  chat.state.Form1.memo1.SetTypedText(message);
+  Button4Click(chat.state);
+}
+
 TEST(TodayDecoding, TakesUtf8WhereWellFormedAndWindows1252Elsewhere) {
   const struct {
     std::string raw;
@@ -183,6 +197,56 @@ TEST(TodayMatching, WordsOfEveryScriptStandWhole) {
   EXPECT_FALSE(TodaySectionMayAnswer(view, "caf\xE9 sans rien", false));  // Windows-1252
 }
 
+// Scripts written without blanks between words: ICU's word break iterator
+// finds where their words part. Where the blanks and marks part the words,
+// it changes nothing.
+TEST(TodayMatching, WordsOfScriptsWithoutBlanksStandWhole) {
+  const struct {
+    std::string line, term;
+    bool stands;
+  } cases[] = {
+      {"แมวของฉันนอนหลับ", "แมว", true},  // Thai: my cat is asleep
+      {"แมวของฉันนอนหลับ", "นอน", true},
+      {"แมวของฉันนอนหลับ", "มว", false},
+      {"我的猫在花园里睡觉。", "猫", true},  // Chinese: my cat sleeps in the garden
+      {"我的猫在花园里睡觉。", "花园", true},
+      {"熊猫很可爱", "猫", false},          // a panda is no cat
+      {"私の猫はどこですか", "猫", true},   // Japanese
+      {"ແມວຂອງຂ້ອຍຢູ່ໃສ", "ແມວ", true},        // Lao
+      {"ឆ្មារបស់ខ្ញុំនៅឯណា", "ឆ្មា", true},       // Khmer
+      {"ကျွန်တော့်ကြောင်ဘယ်မှာလဲ", "ကြောင်", true},  // Burmese
+      {"iphone手机", "iphone", true},
+      {"the cat's toy", "cat", true},  // as before: an apostrophe parts words
+      {"l'hiver", "hiver", true},
+      {"cat2", "cat", false},
+      {"bobcat", "cat", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StandsAsWholeTodayWord(Folded(c.line), c.term), c.stands) << c.line;
+}
+
+// The keywords of a message in such a script are its words, less the
+// commonest words of its language; a word of ideographs is one from one
+// character on.
+TEST(TodayKeywords, ScriptsWithoutBlanksHaveKeywords) {
+  const struct {
+    std::string message;
+    std::vector<std::string> keywords;
+  } cases[] = {
+      {"我的猫在哪里？", {"猫"}},  // where is my cat?
+      {"私の猫はどこですか", {"猫"}},   {"แมวของฉันอยู่ที่ไหน", {"แมว"}},
+      {"ແມວຂອງຂ້ອຍຢູ່ໃສ", {"ແມວ"}},        {"ឆ្មារបស់ខ្ញុំនៅឯណា", {"ឆ្មា"}},
+      {"ကျွန်တော့်ကြောင်ဘယ်မှာလဲ", {"ကြောင်"}},  {"我的猫在花园里", {"花园", "猫"}},  // the longer first
+      {"Where are the cats?", {"cat"}},
+  };
+  for (const auto& c : cases) {
+    TestChat chat;
+    TransmitToday(chat, c.message);
+    std::vector<std::string> keywords;
+    for (int k = 1; k <= chat.state.KeywordCount; ++k) keywords.push_back(chat.state.KeywordList[k].str());
+    EXPECT_EQ(keywords, c.keywords) << c.message;
+  }
+}
+
 TEST(TodayKeywords, AnyLetterMakesAWordAndLengthsCountCharacters) {
   TestChat chat;
   CutTodayKeywords(chat.state, Text255("caf\xC3\xA9 d\xC3\xA9licieux \xC3\xA0 2024 \xC3\x89t\xC3\xA9s the"),
@@ -197,20 +261,6 @@ TEST(TodayKeywords, AnyLetterMakesAWordAndLengthsCountCharacters) {
   EXPECT_EQ(chat.state.KeywordList[1], "d\xC3\xA9licieux");
   EXPECT_EQ(chat.state.KeywordList[2], "caf\xC3\xA9");  // four characters, five bytes: kept in order
   EXPECT_EQ(chat.state.KeywordList[4], "\xC3\xA9t\xC3\xA9");
-}
-
-std::string Repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
-// Transmits `message` in a chat that reads today's text.
-void TransmitToday(TestChat& chat, const std::string& message) {
-  chat.state.TodayTextWanted = true;
-  PickTextRule(chat.state);
-  chat.state.Form1.memo1.SetTypedText(message);
-  Button4Click(chat.state);
 }
 
 // The query holds at most 255 bytes: a keyword that does not fit whole is
@@ -332,6 +382,13 @@ TEST(TodayAnswer, TheEndOfAMarkdownBlockEndsASentence) {
   EXPECT_EQ(TodayAnswerFrom("Compost\nThe compost heap\n", false, 1, "compost"), "Compost The compost heap.");
 }
 
+// The answer's cut asks whether the term stands as a word before the first
+// stop, by the same words as the search.
+TEST(TodayAnswer, BeginsAfterTheFirstStopWhenTheTermStandsOnlyAfterIt) {
+  EXPECT_EQ(TodayAnswerFrom("熊猫. 我的猫在睡觉\n", false, 1, "猫"), "我的猫在睡觉.");
+  EXPECT_EQ(TodayAnswerFrom("我的猫. 它在睡觉\n", false, 1, "猫"), "我的猫. 它在睡觉.");
+}
+
 class RecordingDesktop : public Desktop {
  public:
   std::vector<std::string> opened, shown, copied;
@@ -347,6 +404,8 @@ class TodayChatTest : public ::testing::TestWithParam<bool> {
     drive.File("attic/readme.txt", "Nothing to see here.\r\n");
     drive.File("notes/cafe.txt", kCafe + "\n");
     drive.File("notes/owl.md", "# Notes\n\nThe owl hoots at night.\n");
+    drive.File("rooms/garden.txt", "我的猫在花园里睡觉。\r\n");
+    drive.File("rooms/sofa.txt", "แมวของฉันนอนหลับอยู่บนโซฟา\r\n");
     chat.state.host.drives = &drive.Files();
     hostPaths = std::make_unique<PosixHostPaths>(static_cast<PosixDriveFiles&>(drive.Files()));
     chat.state.host.hostPaths = hostPaths.get();
@@ -416,6 +475,14 @@ TEST_P(TodayChatTest, ReadsMarkdownNotesOnlyWithTodaysText) {
   } else {
     EXPECT_EQ(said, "");
   }
+}
+
+// Where is my cat? in Chinese and in Thai.
+TEST_P(TodayChatTest, AnswersInScriptsWrittenWithoutBlanks) {
+  const bool today = GetParam();
+  EXPECT_EQ(ChatFor("我的猫在哪里？"), today ? "我的猫在花园里睡觉。" : "");
+  answer.clear();
+  EXPECT_EQ(ChatFor("แมวของฉันอยู่ที่ไหน"), today ? "แมวของฉันนอนหลับอยู่บนโซฟา." : "");
 }
 
 // index.dat written with the setting on keeps its records, and a chat with
