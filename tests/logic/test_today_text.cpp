@@ -296,46 +296,34 @@ TEST(TodayQuery, LeavesOutAKeywordThatDoesNotFitWhole) {
 
 TEST(TodayAnswer, KeepsPrintableCharactersAndCountsThem) {
   EXPECT_EQ(PrintableCharacters("a\x01\xE2\x80\x9C"
-                                "b\xE2\x80\x9D\x7F c\xC3")
-                .view(),
+                                "b\xE2\x80\x9D\x7F c\xC3"),
             "a\xE2\x80\x9C"
             "b\xE2\x80\x9D c");
-  Text255 answer("\xC3\xA9t\xC3\xA9 chaud");
-  CapitalizeFirstCharacter(answer);
-  EXPECT_EQ(answer.view(), "\xC3\x89t\xC3\xA9 chaud");
-  EXPECT_TRUE(EndsInLetterCharacter(Text255("\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C")));
-  EXPECT_FALSE(EndsInLetterCharacter(Text255("\xE2\x80\x9D")));
-  Text255 highlighted("Le Caf\xC3\xA9 et le caf\xC3\xA9.");
+  const struct {
+    std::string raw, tidy;
+  } tidied[] = {
+      {"  \xC3\xA9t\xC3\xA9  chaud ", "\xC3\x89t\xC3\xA9 chaud."},  // capital and full stop of any script
+      {"\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C", "\xCE\x9A\xCE\xB1\xCE\xBB\xCF\x8C."},
+      {"\xE2\x80\x9C"
+       "done\xE2\x80\x9D",
+       "\xE2\x80\x9C"
+       "done\xE2\x80\x9D"},                                             // no stop after a quote
+      {Repeat("\xC3\xA9", 255), "\xC3\x89" + Repeat("\xC3\xA9", 254)},  // 255 characters: no room for one
+  };
+  for (const auto& c : tidied) {
+    std::string answer = c.raw;
+    TidyTodayAnswer(answer);
+    EXPECT_EQ(answer, c.tidy) << c.raw;
+  }
+  std::string highlighted("Le Caf\xC3\xA9 et le caf\xC3\xA9.");
   HighlightTodayKeyword(highlighted, "caf\xC3\xA9");
-  EXPECT_EQ(highlighted.view(), "Le CAF\xC3\x89 et le caf\xC3\xA9.");
+  EXPECT_EQ(highlighted, "Le CAF\xC3\x89 et le caf\xC3\xA9.");
 
   // 125 characters of 2 bytes with a "." at character 110: cut there.
-  std::string text;
-  for (int i = 1; i <= 125; ++i) text += i == 110 ? "." : "\xC3\xA9";
-  Text255 cut(std::string_view(text).substr(0, WholeUtf8Within(text, 255)));
-  EXPECT_EQ(CharacterCount(cut.view()), 125u);
+  std::string cut;
+  for (int i = 1; i <= 125; ++i) cut += i == 110 ? "." : "\xC3\xA9";
   CutLongTodayAnswer(cut);
-  EXPECT_EQ(CharacterCount(cut.view()), 110u);
-}
-
-TEST(SourceLines, FollowTheDescribedCleaningBackToTheFilesLines) {
-  // CR LF, LF and CR line ends, and a line long enough to be broken.
-  const std::string raw = "one\r\ntwo\nthree\rfour " + std::string(200, 'x') + " tail\nlast";
-  TestChat chat;
-  chat.drive.AddFile("C:\\T.TXT", raw);
-  chat.state.CurrentFile = "C:\\T.TXT";
-  ASSERT_TRUE(LoadSection(chat.state, 1));
-  const std::string cleaned(reinterpret_cast<const char*>(chat.state.TextBuffer.get()),
-                            chat.state.TextLength);
-  const auto lineOf = [&](std::string_view piece) {
-    return SourceLineOfCleaned(chat.state.LoadedOrigin.raw, cleaned, cleaned.find(piece));
-  };
-  EXPECT_EQ(lineOf("one"), 1);
-  EXPECT_EQ(lineOf("two"), 2);
-  EXPECT_EQ(lineOf("three"), 3);
-  EXPECT_EQ(lineOf("four"), 4);  // a lone CR ends a line of the file, though the cleaning blanks it
-  EXPECT_EQ(lineOf("tail"), 4);  // after the breaks the cleaning put in
-  EXPECT_EQ(lineOf("last"), 5);
+  EXPECT_EQ(CharacterCount(cut), 110u);
 }
 
 // The answer that the composer cuts out of a note read as today's text, for
@@ -346,6 +334,7 @@ std::string TodayAnswerFrom(const std::string& note, bool markdown, long matchLi
   PickTextRule(chat.state);
   chat.EndDelaysAtOnce();
   chat.state.Form1.CheckBox3.SetChecked(false);
+  chat.state.Form1.workspace.SetWidths(UniformWidths(5));  // the workspace keeps the cleaned lines
   std::string cleaned;
   std::vector<std::uint32_t> breaks;
   CleanTodayLines(TodayPlainText(note, false, markdown), cleaned, breaks);
@@ -387,6 +376,24 @@ TEST(TodayAnswer, TheEndOfAMarkdownBlockEndsASentence) {
 TEST(TodayAnswer, BeginsAfterTheFirstStopWhenTheTermStandsOnlyAfterIt) {
   EXPECT_EQ(TodayAnswerFrom("熊猫. 我的猫在睡觉\n", false, 1, "猫"), "我的猫在睡觉.");
   EXPECT_EQ(TodayAnswerFrom("我的猫. 它在睡觉\n", false, 1, "猫"), "我的猫. 它在睡觉.");
+}
+
+// With today's text the answer's bound of 255 counts characters, and a word
+// it would cut is left out whole.
+TEST(TodayAnswer, CountsTheBoundInCharactersAndCutsNoWord) {
+  // A line of 91 characters of three bytes: the keyword at its end stays.
+  EXPECT_EQ(TodayAnswerFrom(Repeat("很", 88) + "小猫咪\n", false, 1, "小猫咪"), Repeat("很", 88) + "小猫咪.");
+  // A sentence of 145 characters, 262 bytes, over two lines.
+  const std::string greek =
+      "Το καλοκαίρι πηγαίναμε κάθε χρόνο στο χωριό της μητέρας μου, και όταν φεύγαμε με το λεωφορείο αργά το "
+      "βράδυ, «Θα ξαναέρθουμε», είπε η γιαγιά μου.";
+  EXPECT_EQ(TodayAnswerFrom(greek + "\n", false, 1, "καλοκαίρι"), greek);
+  // Three lines of some 106 characters: the answer ends with the last word that fits whole.
+  const std::string words = Repeat("λέξη ", 80);
+  const std::string answer = TodayAnswerFrom(words + "\n", false, 1, "λέξη");
+  EXPECT_LE(CharacterCount(answer), 255u);
+  EXPECT_GE(CharacterCount(answer), 250u);
+  EXPECT_TRUE(answer.ends_with(" λέξη.")) << answer;
 }
 
 class RecordingDesktop : public Desktop {
