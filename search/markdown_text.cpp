@@ -85,18 +85,21 @@ std::string_view Literal(cmark_node* node) {
 }
 
 // The lines of the note, to place what its inline nodes say of themselves.
+// Like cmark, it ends a line at CR LF, LF or CR.
 class SourceLines {
  public:
   explicit SourceLines(std::string_view source) : source_(source) {
     starts_.push_back(0);
-    for (std::size_t i = 0; i < source.size(); ++i)
-      if (source[i] == '\n') starts_.push_back(i + 1);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ++i;
+      if (source[i] == '\n' || source[i] == '\r') starts_.push_back(i + 1);
+    }
   }
   int Count() const { return static_cast<int>(starts_.size()); }
-  // Line `line` (1-based) without its LF.
+  // Line `line` (1-based) with its line end.
   std::string_view Line(int line) const {
     const std::size_t from = starts_[static_cast<std::size_t>(line - 1)];
-    const std::size_t to = line < Count() ? starts_[static_cast<std::size_t>(line)] - 1 : source_.size();
+    const std::size_t to = line < Count() ? starts_[static_cast<std::size_t>(line)] : source_.size();
     return source_.substr(from, to - from);
   }
 
@@ -118,12 +121,13 @@ class InlinePlaces {
       : lines_(lines),
         firstLine_(cmark_node_get_start_line(block)),
         firstColumn_(cmark_node_get_start_column(block)),
+        lastLine_(cmark_node_get_end_line(block)),
         countedLine_(firstLine_) {
     if (cmark_node_get_type(block) != CMARK_NODE_PARAGRAPH) return;  // a setext heading ends on its underline
     // References defined at the start of a paragraph leave it, though not
     // its first line: its text then begins as many lines further down as
     // its last node falls short of the paragraph's last line.
-    InlinePlaces trial(lines, firstLine_, firstColumn_);
+    InlinePlaces trial(lines, firstLine_, firstColumn_, lastLine_);
     int last = firstLine_;
     std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(block));
     for (cmark_event_type event = cmark_iter_next(iter.get()); event != CMARK_EVENT_DONE;
@@ -161,11 +165,16 @@ class InlinePlaces {
   }
 
  private:
-  InlinePlaces(const SourceLines& lines, int firstLine, int firstColumn)
-      : lines_(lines), firstLine_(firstLine), firstColumn_(firstColumn), countedLine_(firstLine) {}
+  InlinePlaces(const SourceLines& lines, int firstLine, int firstColumn, int lastLine)
+      : lines_(lines),
+        firstLine_(firstLine),
+        firstColumn_(firstColumn),
+        lastLine_(lastLine),
+        countedLine_(firstLine) {}
 
-  // The block's text on the line: from the block's column on its first line,
-  // after the marks of its containers and the indent on the others.
+  // The bytes of the block's text on the line, its line end included: from
+  // the block's column on its first line, after the marks of its containers
+  // and the indent on the others.
   long TextLength(int line) const {
     const std::string_view text = lines_.Line(line);
     const std::size_t from = line == firstLine_ ? static_cast<std::size_t>(std::max(firstColumn_ - 1, 0))
@@ -186,14 +195,16 @@ class InlinePlaces {
     const long offset = column - firstColumn_;
     Walk walk = offset >= walked_.offset ? walked_ : Walk{};
     int line = countedLine + base_ + walk.lines;
-    if (line < firstLine_ || line > lines_.Count()) return line;
-    for (long length = TextLength(line); offset - walk.offset > length && line < lines_.Count();
+    if (line < firstLine_ || line > lines_.Count()) return std::max(firstLine_, std::min(line, lastLine_));
+    for (long length = TextLength(line); offset - walk.offset >= length && line < lines_.Count();
          length = TextLength(line)) {
-      walk.offset += length + 1;
+      walk.offset += length;
       ++walk.lines;
       ++line;
     }
     walked_ = walk;
+    // Whatever cmark says, the block's text stands within the block's lines.
+    line = std::min(line, lastLine_);
     behind_ = line - countedLine;
     return line;
   }
@@ -206,17 +217,18 @@ class InlinePlaces {
   };
 
   const SourceLines& lines_;
-  int firstLine_, firstColumn_;
+  int firstLine_, firstColumn_, lastLine_;
   int countedLine_;
   int base_ = 0, behind_ = 0;
   Walk walked_;
 };
 
 // A literal's text on one line: a line end in it (a character reference
-// such as &#10;) reads as a blank, as the note shows it on one line.
+// such as &#10; or &#13;) reads as a blank, as the note shows it on one line.
 std::string OnOneLine(std::string_view literal) {
   std::string text(literal);
-  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return text;
 }
 
@@ -227,6 +239,13 @@ bool IsMarkdownName(std::string_view name) {
 }
 
 std::string MarkdownPlainText(std::string_view markdown) {
+  // cmark reads a NUL as U+FFFD, three bytes: so do the note's lines, for the columns to tell.
+  std::string withoutNul;
+  if (markdown.find('\0') != std::string_view::npos) {
+    withoutNul.reserve(markdown.size() + 16);
+    for (const char c : markdown) c == '\0' ? withoutNul.append("\xEF\xBF\xBD") : withoutNul.append(1, c);
+    markdown = withoutNul;
+  }
   std::unique_ptr<cmark_node, NodeDeleter> document(
       cmark_parse_document(markdown.data(), markdown.size(), CMARK_OPT_SOURCEPOS | CMARK_OPT_VALIDATE_UTF8));
   if (!document) return {};

@@ -48,6 +48,14 @@ void CheckCleaned(const ChatState& state) {
   for (const std::uint32_t at : breaks) FUZZ_CHECK(text.substr(at, 2) == "\r\n");
 }
 
+// CR LF, LF and CR each end a line, as for cmark.
+long LineEnds(std::string_view text) {
+  long ends = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++ends;
+  return ends;
+}
+
 bool WithinAnswer(std::string_view answer) {
   return IsWellFormedUtf8(answer) && CharacterCount(answer) <= kAnswerCharacters;
 }
@@ -81,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string plain = MarkdownPlainText(decoded);
     FUZZ_CHECK(IsWellFormedUtf8(plain));
     // Each piece on the note's own line: never more lines than the note has.
-    FUZZ_CHECK(std::count(plain.begin(), plain.end(), '\n') <=
-               std::count(decoded.begin(), decoded.end(), '\n') + 1);
+    FUZZ_CHECK(fuzz::LineEnds(plain) <= fuzz::LineEnds(decoded) + 1);
   }
 
   testing::TestChat chat;

@@ -116,7 +116,10 @@ TEST(MarkdownText, KeepsTheTextOfEveryMarkOnItsOwnLine) {
 long LineOf(std::string_view text, std::string_view word) {
   const std::size_t at = text.find(word);
   if (at == std::string_view::npos) return 0;
-  return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  long line = 1;
+  for (std::size_t i = 0; i < at; ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) ++line;
+  return line;
 }
 
 // Whatever a line end of the note is hidden in, the plain text puts the owl
@@ -134,12 +137,17 @@ TEST(MarkdownText, KeepsEveryWordOnTheLineOfTheNote) {
       "- an item\n  with `x\n  y` and\n  the owl\n- two\n",
       "line&#10;break and the owl\nnext\n",  // a character reference of a line end
       "a&#10;b\n\nthe owl\n",
+      "a&#13;b and the owl\n",
       "hard\\\nbreak owl\n",  // a hard break by a backslash
       "hard  \nbreak owl\n",
       "Title *em\nph* owl\n=====\n\nafter\n",
       "[re f]: http://x\n\"title\"\ntext owl\n",  // a reference defined before the text
       "a [l](http://x \"t\n\") and `c\nd` then\n  the owl\n",
       "a `x\r\ny` b\r\nthe owl\r\n",  // CR LF line ends
+      "a [l](http://x \"t\r\nu\") owl\r\nnext\r\n",
+      "a [l](http://x \"t\ru\") b\rthe owl\r",  // CR line ends
+      std::string("a\0\0\0b [l](http://x \"t\nu\") owl\nnext\n", 35),  // NULs, which cmark reads as U+FFFD
+      "a [l](http://x \"t\ru\") owl\rnext\r",
   };
   for (const std::string& note : notes) {
     const std::string plain = MarkdownPlainText(note);
