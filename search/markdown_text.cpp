@@ -32,6 +32,7 @@ class PlainText {
     EndLine();
     MoveTo(line);
   }
+  int Line() const { return line_; }
   // Goes on on a later line of the note, never back.
   void MoveTo(int line) {
     while (line_ < line) NewLine();
@@ -123,23 +124,31 @@ class InlinePlaces {
         firstColumn_(cmark_node_get_start_column(block)),
         lastLine_(cmark_node_get_end_line(block)),
         countedLine_(firstLine_) {
-    if (cmark_node_get_type(block) != CMARK_NODE_PARAGRAPH) return;  // a setext heading ends on its underline
-    // References defined at the start of a paragraph leave it, though not
-    // its first line: its text then begins as many lines further down as
-    // its last node falls short of the paragraph's last line.
-    InlinePlaces trial(lines, firstLine_, firstColumn_, lastLine_);
-    int last = firstLine_;
-    std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(block));
-    for (cmark_event_type event = cmark_iter_next(iter.get()); event != CMARK_EVENT_DONE;
-         event = cmark_iter_next(iter.get())) {
-      cmark_node* node = cmark_iter_get_node(iter.get());
-      if (node != block && (event == CMARK_EVENT_EXIT || !cmark_node_first_child(node)) && HasPlace(node))
-        last = trial.Passed(node);
+    // References defined at the start of a paragraph (it then begins with
+    // "[") leave it, though not its first line: its text begins as many lines
+    // further down as they took, the fewest from which its last node falls on
+    // the paragraph's last line. The later the text begins, the later that
+    // node falls, so the number is searched by halves.
+    if (cmark_node_get_type(block) != CMARK_NODE_PARAGRAPH) return;
+    const std::string_view first = lines.Line(firstLine_);
+    const std::size_t opening =
+        first.find_first_not_of(' ', static_cast<std::size_t>(std::max(firstColumn_ - 1, 0)));
+    if (opening == std::string_view::npos || first[opening] != '[') return;
+    int low = 0, high = lastLine_ - firstLine_;
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (LastLineFrom(block, firstLine_ + middle) >= lastLine_) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
     }
-    const int defined = std::max(cmark_node_get_end_line(block) - last, 0);
-    firstLine_ += defined;
-    base_ = behind_ = defined;
+    if (LastLineFrom(block, firstLine_ + low) != lastLine_) return;
+    firstLine_ += low;
+    base_ = behind_ = low;
   }
+
+  int LastLine() const { return lastLine_; }
 
   static bool HasPlace(cmark_node* node) {
     switch (cmark_node_get_type(node)) {
@@ -165,6 +174,22 @@ class InlinePlaces {
   }
 
  private:
+  // The line on which the block's last node ends, were its text to begin on `line`.
+  int LastLineFrom(cmark_node* block, int line) const {
+    InlinePlaces trial(lines_, line, firstColumn_, lastLine_);
+    trial.base_ = trial.behind_ = line - firstLine_;
+    trial.countedLine_ = firstLine_;
+    int last = line;
+    std::unique_ptr<cmark_iter, IterDeleter> iter(cmark_iter_new(block));
+    for (cmark_event_type event = cmark_iter_next(iter.get()); event != CMARK_EVENT_DONE;
+         event = cmark_iter_next(iter.get())) {
+      cmark_node* node = cmark_iter_get_node(iter.get());
+      if (node != block && (event == CMARK_EVENT_EXIT || !cmark_node_first_child(node)) && HasPlace(node))
+        last = trial.Passed(node);
+    }
+    return last;
+  }
+
   InlinePlaces(const SourceLines& lines, int firstLine, int firstColumn, int lastLine)
       : lines_(lines),
         firstLine_(firstLine),
@@ -296,7 +321,8 @@ std::string MarkdownPlainText(std::string_view markdown) {
         break;
       case CMARK_NODE_SOFTBREAK:
       case CMARK_NODE_LINEBREAK:
-        plain.Add("\n");
+        // A break is a line end of the note; the block's text stays within its lines all the same.
+        if (!places || plain.Line() < places->LastLine()) plain.Add("\n");
         break;
       default:  // containers, emphasis, links, images: their text comes from their children; HTML is markup
         break;

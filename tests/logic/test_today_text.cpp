@@ -142,6 +142,7 @@ TEST(MarkdownText, KeepsEveryWordOnTheLineOfTheNote) {
       "hard  \nbreak owl\n",
       "Title *em\nph* owl\n=====\n\nafter\n",
       "[re f]: http://x\n\"title\"\ntext owl\n",  // a reference defined before the text
+      "[f]: http://x\ntext\\\nthe owl\n",
       "a [l](http://x \"t\n\") and `c\nd` then\n  the owl\n",
       "a `x\r\ny` b\r\nthe owl\r\n",  // CR LF line ends
       "a [l](http://x \"t\r\nu\") owl\r\nnext\r\n",
