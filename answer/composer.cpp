@@ -119,8 +119,8 @@ void TidyBlanks(Text255& text) {
   if (text.size() < Text255::kCapacity && IsLetter(text.Last())) text += '.';
 }
 
-// Steps 7 to 10 by the chat's text rule; the described text is one byte a
-// character, so a Text255 holds it whole.
+// The blanks, the capital and the final stop, by the chat's text rule. The
+// described text is one byte a character, so a Text255 holds it whole.
 void TidyAnswer(ChatState& state) {
   if (state.Text == TextRule::kToday) {
     std::string answer = state.AnswerText.str();
