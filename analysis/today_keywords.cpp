@@ -4,19 +4,32 @@
 #include <utility>
 
 #include "analysis/keywords.h"
+#include "analysis/today_stop_words.h"
+#include "analysis/today_words.h"
 #include "analysis/unicode_text.h"
 #include "shell/controls.h"
 
 namespace parlivo {
 namespace {
 
+// One ideograph is a word of its own (猫, cat), so a word of ideographs is
+// long enough from one character on; any other word from three.
+bool IsLongEnough(std::string_view folded) {
+  for (std::size_t i = 0; i < folded.size();) {
+    const Utf8Char c = CharAt(folded, i);
+    if (IsIdeograph(c.code)) return true;
+    i += c.length;
+  }
+  return CharacterCount(folded) >= 3;
+}
+
 bool IsTodayKeyword(std::string_view folded, int focusLevel) {
-  if (CharacterCount(folded) < 3) return false;
+  if (!IsLongEnough(folded)) return false;
   const int tested = StopWordsTested(focusLevel);
   for (int i = 0; i < tested; ++i) {
     if (folded == StopWords[static_cast<std::size_t>(i)]) return false;
   }
-  return true;
+  return !IsTodayStopWord(folded, focusLevel);
 }
 
 }  // namespace
@@ -24,29 +37,15 @@ bool IsTodayKeyword(std::string_view folded, int focusLevel) {
 void CutTodayKeywords(ChatState& state, const Text255& message, int focusLevel) {
   state.KeywordCount = 0;
   const std::string_view text = message.view();
-  std::string word;
-  auto keep = [&] {
-    const std::string folded = Folded(word);
-    if (IsTodayKeyword(folded, focusLevel)) {
-      state.KeywordList[++state.KeywordCount] =
-          std::string_view(folded).substr(0, WholeUtf8Within(folded, 255));
-    }
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Char c = CharAt(text, i);
-    if (c.valid && IsWordCharacter(c.code)) {
-      word.append(text.substr(i, c.length));
-      i += c.length;
-      continue;
-    }
-    i += c.length;
-    if (word.empty()) continue;
+  for (const auto& [begin, end] : TodayWords(text)) {
     // A word that ends when the list is full is dropped, and the scan stops.
     if (state.KeywordCount == kMaxKeywords) return;
-    keep();
-    word.clear();
+    const std::string folded = Folded(text.substr(begin, end - begin));
+    if (IsTodayKeyword(folded, focusLevel)) {
+      state.KeywordList[++state.KeywordCount] =
+          std::string_view(folded).substr(0, WholeUtf8Within(folded, Text255::kCapacity));
+    }
   }
-  if (state.KeywordCount < kMaxKeywords && !word.empty()) keep();
 }
 
 void OrderTodayKeywords(ChatState& state, int focusLevel) {
@@ -70,6 +69,18 @@ void DropTodayPlurals(ChatState& state) {
       keyword.Truncate(n - 1);
     }
   }
+}
+
+void ComposeTodayQueryText(ChatState& state) {
+  const auto& list = state.KeywordList;
+  std::string query(list[1].view());
+  auto add = [&](const Text255& keyword) {
+    if (query.size() + 4 + keyword.size() <= Text255::kCapacity) query.append(" or ").append(keyword.view());
+  };
+  if (state.KeywordCount >= 2) add(list[2]);
+  // The draw is made whenever there is a third keyword, as described, fitting or not.
+  if (state.KeywordCount >= 3 && state.host.random->Draw(5) == 0) add(list[3]);
+  state.QueryText = query;
 }
 
 }  // namespace parlivo

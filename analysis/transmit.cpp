@@ -72,7 +72,11 @@ bool AnalyseMessage(ChatState& state, std::string_view text) {
 
   CutAndOrderKeywords(state, message, state.Form1.ScrollBar1.Position());
   if (state.KeywordCount == 0) return false;
-  ComposeQueryText(state);
+  if (state.Text == TextRule::kToday) {
+    ComposeTodayQueryText(state);
+  } else {
+    ComposeQueryText(state);
+  }
 
   // A refused query is no reason to stop: the search then simply finds nothing.
   SetUpQuery(state, state.QueryText);

@@ -118,10 +118,20 @@ bool IsLetterCharacter(char32_t code) {
   return (U_GET_GC_MASK(static_cast<UChar32>(code)) & U_GC_L_MASK) != 0;
 }
 
+bool IsIdeograph(char32_t code) { return u_hasBinaryProperty(static_cast<UChar32>(code), UCHAR_IDEOGRAPHIC); }
+
 bool IsControlCharacter(char32_t code) { return u_charType(static_cast<UChar32>(code)) == U_CONTROL_CHAR; }
 
 char32_t UpperCharacter(char32_t code) {
   return static_cast<char32_t>(u_toupper(static_cast<UChar32>(code)));
+}
+
+bool EndsSentence(char32_t code) { return u_hasBinaryProperty(static_cast<UChar32>(code), UCHAR_S_TERM); }
+
+bool IsClosingMark(char32_t code) {
+  if (code == '"' || code == '\'') return true;
+  const auto mask = U_GET_GC_MASK(static_cast<UChar32>(code));
+  return (mask & (U_GC_PE_MASK | U_GC_PF_MASK)) != 0;
 }
 
 bool IsAscii(std::string_view text) {

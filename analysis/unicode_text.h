@@ -31,9 +31,15 @@ std::size_t OffsetOfCharacter(std::string_view text, std::size_t count);
 // Letters, marks and digits of every script.
 bool IsWordCharacter(char32_t code);
 bool IsLetterCharacter(char32_t code);
+// A CJK ideograph (猫), which is a word by itself.
+bool IsIdeograph(char32_t code);
 // The C0 and C1 controls and DEL.
 bool IsControlCharacter(char32_t code);
 char32_t UpperCharacter(char32_t code);
+// A mark that ends a sentence in some script (. ! ? 。 ። ...), and a closing
+// quote or bracket, which may stand after one.
+bool EndsSentence(char32_t code);
+bool IsClosingMark(char32_t code);
 bool IsAscii(std::string_view text);
 
 // The text composed (NFC); ill-formed bytes are left out.

@@ -23,12 +23,6 @@ bool IsLetter(char c) { return IsLowerLetter(c) || IsUpperLetter(c); }
 
 // Whether a term of the query stands before the first "." of the line.
 bool TermBeforeFirstStop(const ChatState& state, const Text255& line, std::size_t firstStop) {
-  if (state.Text == TextRule::kToday) {
-    for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter) {
-      if (TodayTermBeforeFirstStop(line.view(), state.Term(letter).view())) return true;
-    }
-    return false;
-  }
   const Text255 lowered = LowerAscii(line.view());
   for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter) {
     const std::size_t p = lowered.Find(state.Term(letter).view());
@@ -106,16 +100,11 @@ bool WaitTypingDelay(ChatState& state) {
   return !interrupted;
 }
 
-void TidyBlanks(Text255& text, TextRule rule) {
-  const bool today = rule == TextRule::kToday;
+void TidyBlanks(Text255& text) {
   const std::string_view view = text.view();
   if (const auto first = view.find_first_not_of(' '); first != std::string_view::npos) text.Erase(1, first);
   if (text.empty()) return;
-  if (today) {
-    CapitalizeFirstCharacter(text);
-  } else {
-    text.SetAt(1, UpperChar(text.At(1)));
-  }
+  text.SetAt(1, UpperChar(text.At(1)));
   if (const auto last = text.view().find_last_not_of(' '); last != std::string_view::npos) {
     text.Truncate(last + 1);
   }
@@ -127,9 +116,21 @@ void TidyBlanks(Text255& text, TextRule rule) {
     if (!(before.At(i) == ' ' && before.At(i - 1) == ' ')) single += before.At(i);
   }
   text = single;
-  if (text.size() < Text255::kCapacity && (today ? EndsInLetterCharacter(text) : IsLetter(text.Last()))) {
-    text += '.';
+  if (text.size() < Text255::kCapacity && IsLetter(text.Last())) text += '.';
+}
+
+// The blanks, the capital and the final stop, by the chat's text rule. The
+// described text is one byte a character, so a Text255 holds it whole.
+void TidyAnswer(ChatState& state) {
+  if (state.Text == TextRule::kToday) {
+    std::string answer = state.AnswerText.str();
+    TidyTodayAnswer(answer);
+    state.AnswerText = answer;
+    return;
   }
+  Text255 answer(state.AnswerText.view());
+  TidyBlanks(answer);
+  state.AnswerText = answer;
 }
 
 void Flash(LabelModel& label) {
@@ -163,11 +164,15 @@ void ShowAnswer(ChatState& state) {
   MainForm& form = state.Form1;
   Flash(form.Label3);
   if (state.Text == TextRule::kToday) {
-    if (form.CheckBox2.Checked()) HighlightTodayKeyword(state.AnswerText, state.FoundKeyword.view());
-    CutLongTodayAnswer(state.AnswerText);
+    std::string answer = state.AnswerText.str();
+    if (form.CheckBox2.Checked()) HighlightTodayKeyword(answer, state.FoundKeyword.view());
+    CutLongTodayAnswer(answer);
+    state.AnswerText = answer;
   } else {
-    if (form.CheckBox2.Checked()) HighlightKeyword(state.AnswerText, state.FoundKeyword);
-    CutLongAnswer(state.AnswerText);
+    Text255 answer(state.AnswerText.view());
+    if (form.CheckBox2.Checked()) HighlightKeyword(answer, state.FoundKeyword);
+    CutLongAnswer(answer);
+    state.AnswerText = answer;
   }
   // Kept before the caption changes, so that whoever follows the answer area
   // finds the new answer's origin with it.
@@ -208,12 +213,15 @@ void ComposeAnswer(ChatState& state) {
   if (state.Form1.CheckBox3.Checked())
     MemorizeAnswer(state, state.FoundKeyword.view(), state.SourceFile.view());
 
-  const Text255 raw = GatherRawAnswer(state);
-  state.AnswerText = state.Text == TextRule::kToday ? PrintableCharacters(raw.view()) : PrintableOnly(raw);
+  if (state.Text == TextRule::kToday) {
+    state.AnswerText = PrintableCharacters(GatherTodayAnswer(state));
+  } else {
+    state.AnswerText = PrintableOnly(GatherRawAnswer(state));
+  }
   if (state.AnswerText.empty()) return;
   if (!WaitTypingDelay(state)) return;  // dropped unseen
 
-  TidyBlanks(state.AnswerText, state.Text);
+  TidyAnswer(state);
   if (state.AnswerText == std::string_view(state.Form1.Label3.Caption())) return;  // said already
 
   ShowAnswer(state);

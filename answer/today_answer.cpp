@@ -1,10 +1,9 @@
 #include "answer/today_answer.h"
 
-#include <string>
 #include <vector>
 
+#include "analysis/today_words.h"
 #include "analysis/unicode_text.h"
-#include "shell/controls.h"
 
 namespace parlivo {
 namespace {
@@ -12,12 +11,100 @@ namespace {
 constexpr std::size_t kLongAnswer = 120;
 constexpr std::size_t kCutSearchPositions = 21;
 
-// At most 255 bytes of the text, with no character cut.
-Text255 Bounded(std::string_view text) { return Text255(text.substr(0, WholeUtf8Within(text, 255))); }
+// The raw answer as it grows, each piece taken within the bound. Once the
+// bound has cut a piece, nothing more is added after it, so that no later
+// word follows a gap.
+class RawAnswer {
+ public:
+  void Add(std::string_view piece) {
+    if (full_) return;
+    text_.append(piece);
+    Bound();
+  }
+  void PutInFront(std::string_view piece) {
+    text_.insert(0, piece);
+    Bound();
+  }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  void Bound() {
+    const std::size_t kept = WithinAnswerBound(text_).size();
+    if (kept == text_.size()) return;
+    text_.resize(kept);
+    full_ = true;
+  }
+  std::string text_;
+  bool full_ = false;
+};
+
+bool AnyTermBeforeFirstStop(const ChatState& state, std::string_view line) {
+  for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter) {
+    if (TodayTermBeforeFirstStop(line, state.Term(letter).view())) return true;
+  }
+  return false;
+}
+
+// The line up to and including its last ".", or whole when it has none.
+std::string_view UpToLastStop(std::string_view line) {
+  const std::size_t stop = line.rfind('.');
+  return stop == std::string_view::npos ? line : line.substr(0, stop + 1);
+}
+
+void CapitalizeFirstCharacter(std::string& answer) {
+  const Utf8Char first = CharAt(answer, 0);
+  if (!first.valid) return;
+  std::string capital;
+  AppendChar(capital, UpperCharacter(first.code));
+  answer.replace(0, first.length, capital);
+}
+
+bool EndsInLetterCharacter(std::string_view answer) {
+  if (answer.empty()) return false;
+  const Utf8Char last = CharBefore(answer, answer.size());
+  return last.valid && IsLetterCharacter(last.code);
+}
 
 }  // namespace
 
-Text255 PrintableCharacters(std::string_view raw) {
+std::string_view WithinAnswerBound(std::string_view text) {
+  const std::size_t end = OffsetOfCharacter(text, kAnswerCharacters);
+  if (end == text.size()) return text;
+  WordEdges edges(text);
+  std::size_t at = end;
+  while (at > 0 && !edges.IsEdge(at)) at -= CharBefore(text, at).length;
+  // One word longer than the bound is cut all the same.
+  return text.substr(0, at > 0 ? at : end);
+}
+
+std::string GatherTodayAnswer(const ChatState& state) {
+  const TextLinesModel& workspace = state.Form1.workspace;
+  const long lines = workspace.LineCount();
+  const long match = state.MatchLine;
+  if (match < 1 || match > lines) return {};
+  RawAnswer raw;
+  const std::string_view m = workspace.Line(match);
+  const std::size_t firstStop = m.find('.');
+  if (AnyTermBeforeFirstStop(state, m)) {
+    raw.Add(m);
+    raw.Add(" ");
+  } else if (!m.empty() && (firstStop == std::string_view::npos || firstStop + 1 < m.size())) {
+    raw.Add(firstStop == std::string_view::npos ? m : m.substr(firstStop + 1));
+    raw.Add(" ");
+  }
+  for (long n = match + 1; n <= match + 2 && n <= lines; ++n) {
+    raw.Add(" ");
+    raw.Add(UpToLastStop(workspace.Line(n)));
+  }
+  if (match > 1 && firstStop != std::string_view::npos) {
+    const std::string_view p = workspace.Line(match - 1);
+    const std::string_view upToStop = UpToLastStop(p);
+    if (upToStop.size() != p.size()) raw.PutInFront(std::string(p.substr(upToStop.size())) + " ");
+  }
+  return raw.Take();
+}
+
+std::string PrintableCharacters(std::string_view raw) {
   std::string kept;
   for (std::size_t i = 0; i < raw.size();) {
     const Utf8Char c = CharAt(raw, i);
@@ -25,39 +112,38 @@ Text255 PrintableCharacters(std::string_view raw) {
     if (c.valid && !IsControlCharacter(c.code)) kept.append(raw.substr(i, c.length));
     i += c.length;
   }
-  return Bounded(kept);
+  kept.resize(WithinAnswerBound(kept).size());
+  return kept;
 }
 
 bool TodayTermBeforeFirstStop(std::string_view line, std::string_view term) {
-  if (term.empty()) return false;
   const std::string folded = Folded(line);
   const std::size_t stop = folded.find('.');
-  const std::size_t at = folded.find(term);
-  return at != std::string::npos && stop != std::string::npos && stop > at;
+  if (stop == std::string::npos) return false;
+  // The words are parted as in the whole line; the first whole one tells.
+  const std::size_t at = FirstWholeWord(folded, term);
+  return at != std::string::npos && at < stop;
 }
 
-void CapitalizeFirstCharacter(Text255& answer) {
+void TidyTodayAnswer(std::string& answer) {
+  const std::size_t first = answer.find_first_not_of(' ');
+  if (first != std::string::npos) answer.erase(0, first);
   if (answer.empty()) return;
-  const std::string_view text = answer.view();
-  const Utf8Char first = CharAt(text, 0);
-  if (!first.valid) return;
-  std::string capital;
-  AppendChar(capital, UpperCharacter(first.code));
-  capital.append(text.substr(first.length));
-  answer = Bounded(capital);
-}
-
-bool EndsInLetterCharacter(const Text255& answer) {
-  const std::string_view text = answer.view();
-  if (text.empty()) return false;
-  const Utf8Char last = CharBefore(text, text.size());
-  return last.valid && IsLetterCharacter(last.code);
+  CapitalizeFirstCharacter(answer);
+  const std::size_t last = answer.find_last_not_of(' ');
+  if (last != std::string::npos) answer.resize(last + 1);
+  std::string single;
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    if (!(i > 0 && answer[i] == ' ' && answer[i - 1] == ' ')) single += answer[i];
+  }
+  answer = std::move(single);
+  if (CharacterCount(answer) < kAnswerCharacters && EndsInLetterCharacter(answer)) answer += '.';
 }
 
 // The first occurrence of the keyword in the answer read folded is found
 // character by character, so that each of its characters is upper-cased in place.
-void HighlightTodayKeyword(Text255& answer, std::string_view keyword) {
-  const std::string_view text = answer.view();
+void HighlightTodayKeyword(std::string& answer, std::string_view keyword) {
+  const std::string_view text = answer;
   std::string folded;
   std::vector<std::size_t> charStart;  // where in `text` each byte of `folded` came from
   for (std::size_t i = 0; i < text.size();) {
@@ -84,18 +170,17 @@ void HighlightTodayKeyword(Text255& answer, std::string_view keyword) {
   }
   const std::size_t after = OffsetOfCharacter(text.substr(lastByte), 1) + lastByte;
   highlighted.append(text.substr(after));
-  answer = Bounded(highlighted);
+  answer = std::move(highlighted);
 }
 
-void CutLongTodayAnswer(Text255& answer) {
-  const std::string_view text = answer.view();
-  const std::size_t length = CharacterCount(text);
+void CutLongTodayAnswer(std::string& answer) {
+  const std::size_t length = CharacterCount(answer);
   if (length <= kLongAnswer) return;
   // Characters length - 1 down to length - 21 (1-based), searched from the right.
   for (std::size_t k = length - 1; k >= length - kCutSearchPositions; --k) {
-    const std::size_t at = OffsetOfCharacter(text, k - 1);
-    if (text[at] == '.') {
-      answer.Truncate(at + 1);
+    const std::size_t at = OffsetOfCharacter(answer, k - 1);
+    if (answer[at] == '.') {
+      answer.resize(at + 1);
       return;
     }
   }

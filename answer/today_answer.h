@@ -1,20 +1,35 @@
-// The answer's steps that read characters, for today's text: the printable
-// characters are kept (every one but the controls), the first letter's
-// capital, the final full stop after a letter of any script, the found
-// keyword's highlight found by folding, and the cut of an answer longer than
-// 120 characters. The bound of 255 is in bytes, and never cuts a character.
+// The answer's steps for today's text, by characters: the raw answer cut out
+// around the matching line as described, its texts bounded at 255 characters
+// (not bytes; a word that the bound would cut is left out whole), the
+// printable characters (every one but the controls), the blanks, the first
+// letter's capital, the final full stop after a letter of any script, the
+// found keyword's highlight found by folding, and the cut of an answer longer
+// than 120 characters. No character is ever cut in two.
 #pragma once
 
-#include "shell/bounded_text.h"
+#include <string>
+#include <string_view>
+
+#include "shell/chat_state.h"
 
 namespace parlivo {
 
-Text255 PrintableCharacters(std::string_view raw);
-// Whether a term stands before the first "." of the line, read folded.
+inline constexpr std::size_t kAnswerCharacters = 255;
+
+// The first 255 characters of a text; where they end inside a word, the
+// text ends before that word.
+std::string_view WithinAnswerBound(std::string_view text);
+
+// The matching line and the two after it, cut at sentence ends, with the
+// tail of the line before in front: the raw answer of workspace around MatchLine.
+std::string GatherTodayAnswer(const ChatState& state);
+std::string PrintableCharacters(std::string_view raw);
+// Whether a term stands as a whole word before the first "." of the line, read folded.
 bool TodayTermBeforeFirstStop(std::string_view line, std::string_view term);
-void CapitalizeFirstCharacter(Text255& answer);
-bool EndsInLetterCharacter(const Text255& answer);
-void HighlightTodayKeyword(Text255& answer, std::string_view keyword);
-void CutLongTodayAnswer(Text255& answer);
+// The leading and trailing blanks dropped, runs of blanks made one, the
+// first character a capital, and a full stop after a last letter.
+void TidyTodayAnswer(std::string& answer);
+void HighlightTodayKeyword(std::string& answer, std::string_view keyword);
+void CutLongTodayAnswer(std::string& answer);
 
 }  // namespace parlivo

@@ -32,6 +32,8 @@ set(PARLIVO_LOGIC_SOURCES
   analysis/query_engine.cpp analysis/query_engine.h
   analysis/text_helpers.cpp analysis/text_helpers.h
   analysis/today_keywords.cpp analysis/today_keywords.h
+  analysis/today_stop_words.cpp analysis/today_stop_words.h
+  analysis/today_words.cpp analysis/today_words.h
   analysis/unicode_text.cpp analysis/unicode_text.h
   analysis/transmit.cpp analysis/transmit.h
   answer/answer_origin.cpp answer/answer_origin.h

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "analysis/today_words.h"
 #include "analysis/unicode_text.h"
 
 namespace parlivo {
@@ -21,15 +22,7 @@ bool HoldsCharacterReadAsAscii(std::string_view raw) {
 }  // namespace
 
 bool StandsAsWholeTodayWord(std::string_view foldedLine, std::string_view term) {
-  if (term.empty()) return false;
-  for (std::size_t at = foldedLine.find(term); at != std::string_view::npos;
-       at = foldedLine.find(term, at + 1)) {
-    const std::size_t end = at + term.size();
-    const bool startsWord = at == 0 || !IsWordCharacter(CharBefore(foldedLine, at).code);
-    const bool endsWord = end == foldedLine.size() || !IsWordCharacter(CharAt(foldedLine, end).code);
-    if (startsWord && endsWord) return true;
-  }
-  return false;
+  return FirstWholeWord(foldedLine, term) != std::string_view::npos;
 }
 
 bool AnyTermStandsInTodayLine(const QueryView& view, std::string_view line) {

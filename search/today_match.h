@@ -1,6 +1,8 @@
 // The file loop's tests for today's text: a term stands as a whole word when
-// the characters beside it are no letters, marks or digits of any script,
-// and the line is read folded by simple case folding. Terms are folded already.
+// both its ends are edges of words (analysis/today_words.h: no letter, mark
+// or digit of any script beside it, or a part between two words that ICU
+// finds), and the line is read folded by simple case folding. Terms are
+// folded already.
 #pragma once
 
 #include <string_view>

@@ -138,4 +138,28 @@ BoundedText<255> operator+(std::string_view a, const BoundedText<N>& b) {
 
 using Text255 = BoundedText<255>;
 
+// A text whose writer keeps its bound: the answer holds at most 255
+// characters, one byte each as described, and UTF-8 with today's text, where
+// 255 characters may take up to 1020 bytes.
+class WriterBoundedText {
+ public:
+  WriterBoundedText& operator=(std::string_view text) {
+    text_.assign(text);
+    return *this;
+  }
+  template <std::size_t N>
+  WriterBoundedText& operator=(const BoundedText<N>& text) {
+    text_.assign(text.view());
+    return *this;
+  }
+  std::string_view view() const { return text_; }
+  const std::string& str() const { return text_; }
+  std::size_t size() const { return text_.size(); }
+  bool empty() const { return text_.empty(); }
+  friend bool operator==(const WriterBoundedText& a, std::string_view b) { return a.text_ == b; }
+
+ private:
+  std::string text_;
+};
+
 }  // namespace parlivo

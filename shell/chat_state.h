@@ -93,7 +93,7 @@ struct ChatState {
   Text255 LastPicture;
 
   // Answer
-  Text255 AnswerText;
+  WriterBoundedText AnswerText;  // 255 characters: bytes as described, UTF-8 with today's text
   std::uint16_t IdleTicks = 0;
 
   // Keyword index and history

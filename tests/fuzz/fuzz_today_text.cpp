@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/today_words.h"
 #include "analysis/unicode_text.h"
 #include "answer/today_answer.h"
 #include "fuzz_checks.h"
@@ -47,15 +48,27 @@ void CheckCleaned(const ChatState& state) {
   for (const std::uint32_t at : breaks) FUZZ_CHECK(text.substr(at, 2) == "\r\n");
 }
 
+// CR LF, LF and CR each end a line, as for cmark.
+long LineEnds(std::string_view text) {
+  long ends = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++ends;
+  return ends;
+}
+
+bool WithinAnswer(std::string_view answer) {
+  return IsWellFormedUtf8(answer) && CharacterCount(answer) <= kAnswerCharacters;
+}
+
 void CheckAnswerSteps(std::string_view line, std::string_view term) {
-  Text255 answer = PrintableCharacters(line);
-  FUZZ_CHECK(IsWellFormedUtf8(answer.view()));
-  CapitalizeFirstCharacter(answer);
+  std::string answer = PrintableCharacters(line);
+  FUZZ_CHECK(WithinAnswer(answer));
+  TidyTodayAnswer(answer);
   HighlightTodayKeyword(answer, term);
   CutLongTodayAnswer(answer);
-  FUZZ_CHECK(IsWellFormedUtf8(answer.view()));
-  (void)EndsInLetterCharacter(answer);
+  FUZZ_CHECK(WithinAnswer(answer));
   (void)TodayTermBeforeFirstStop(line, term);
+  for (const auto& [begin, end] : TodayWords(line)) FUZZ_CHECK(begin < end && end <= line.size());
 }
 
 }  // namespace
@@ -73,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string decoded = DecodeSection(file, cut);
     FUZZ_CHECK(IsWellFormedUtf8(decoded));
     FUZZ_CHECK(Composed(decoded) == decoded);
-    FUZZ_CHECK(IsWellFormedUtf8(MarkdownPlainText(decoded)));
+    const std::string plain = MarkdownPlainText(decoded);
+    FUZZ_CHECK(IsWellFormedUtf8(plain));
+    // Each piece on the note's own line: never more lines than the note has.
+    FUZZ_CHECK(fuzz::LineEnds(plain) <= fuzz::LineEnds(decoded) + 1);
   }
 
   testing::TestChat chat;
@@ -111,6 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     previousLine = fileLine;
     if (AnyTermStandsInTodayLine(view, line)) FUZZ_CHECK(anywhere);
     fuzz::CheckAnswerSteps(line, term);
+    state.MatchLine = static_cast<std::int32_t>(n);
+    state.Term('b') = term;
+    state.LastTerm = term.empty() ? 'a' : 'b';
+    FUZZ_CHECK(fuzz::WithinAnswer(GatherTodayAnswer(state)));
   }
   return 0;
 }

@@ -47,6 +47,12 @@ write("today_text", "markdown_shapes", today(1, "owl", (
     "![owl](x.png) &amp; &#x6F;wl\n1. one\n   2. two\n").encode("utf-8")))
 write("today_text", "long_greek_line", today(0, "\u03ba\u03b1\u03bb\u03cc",
                                            ("\u03ba\u03b1\u03bb\u03cc " * 90).encode("utf-8")))
+write("today_text", "without_blanks", today(0, "\u732b", (
+    "\u6211\u7684\u732b\u5728\u82b1\u56ed\u91cc\u7761\u89c9\u3002\u718a\u732b\u5f88\u53ef\u7231\n"
+    "\u0e41\u0e21\u0e27\u0e02\u0e2d\u0e07\u0e09\u0e31\u0e19\u0e19\u0e2d\u0e19\u0e2b\u0e25\u0e31\u0e1a\n" * 40).encode("utf-8")))
+write("today_text", "markdown_hidden_line_ends", today(1, "owl", (
+    "a `code\nspan` owl\na <b\nclass=\"x\">b</b> owl\na [l](http://x \"ti\ntle\") owl\nnext\n\n"
+    "[re f]: http://x\n\"t\"\ntext owl\\\nbreak &#10; owl\n\n> a [l](\n> http://x) owl\n").encode("utf-8")))
 
 # query_engine: flags, first query, second query, answer bits.
 queries = [

@@ -76,7 +76,7 @@ TEST(HostileTodayText, RoundEndsAnswersWellFormedAndChangesNothing) {
   EXPECT_NE(std::find(answers.begin(), answers.end(), kDogAnswer), answers.end());
   for (const std::string& answer : answers) {
     EXPECT_TRUE(IsWellFormedUtf8(answer)) << answer;
-    EXPECT_LE(answer.size(), 255u);
+    EXPECT_LE(CharacterCount(answer), 255u);
     for (std::size_t i = 0; i < answer.size(); i += CharAt(answer, i).length)
       EXPECT_FALSE(IsControlCharacter(CharAt(answer, i).code)) << answer;
   }
