@@ -5,7 +5,9 @@ set -euo pipefail
 
 want=(g++ cmake make pkg-config qt6-base-dev fonts-dejavu-core fonts-liberation2
       # today's text: ICU for its characters, cmark for Markdown
-      libicu-dev libcmark-dev)
+      libicu-dev libcmark-dev
+      # documents' texts kept in the user's cache: SQLite, compressed with zstd
+      libsqlite3-dev libzstd-dev)
 if [ "${1:-run}" = test ]; then
   want+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
          cups printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev util-linux
