@@ -42,6 +42,7 @@ set(PARLIVO_LOGIC_SOURCES
   answer/today_answer.cpp answer/today_answer.h
   memory/jettison.cpp memory/jettison.h
   memory/keyword_index.cpp memory/keyword_index.h
+  search/document_text.cpp search/document_text.h
   search/file_scanner.cpp search/file_scanner.h
   search/markdown_text.cpp search/markdown_text.h
   search/picture_timer.cpp search/picture_timer.h
