@@ -138,7 +138,7 @@ class DriveFiles {
     (void)path, (void)file, (void)wait;
     return kIoInvalid;
   }
-  // Ends the reading programs of documents: nothing of them is left running.
+  // Ends the reading programs of documents: nothing of them is left running or open.
   virtual void EndDocuments() {}
 
   // The file loop's next opens: `folder` (a drive path without a closing

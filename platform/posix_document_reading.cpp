@@ -79,6 +79,7 @@ int DocumentReading::Open(int fd, const struct stat& info, const std::string& ho
 
 void DocumentReading::End() {
   if (readers_) readers_->EndIdle();
+  cache_.reset();  // its database is opened again by the next document
 }
 
 DocumentReaders::Counts DocumentReading::ReaderTotals() const {

@@ -1,6 +1,7 @@
 // A document of the drive opened as its text: the text kept in the cache
 // when the document has not changed since, or else read by a reading
-// program and then kept. Both are made at the first document.
+// program and then kept. Both are made at the first document, and ended
+// with the chat.
 #pragma once
 
 #include <sys/stat.h>
@@ -32,7 +33,7 @@ class DocumentReading {
   // document that yields no text, kIoGivenUp when the wait gave up.
   int Open(int fd, const struct stat& info, const std::string& hostPath, document::Format format,
            const DocumentWait& wait, std::unique_ptr<ReadFile>& file);
-  // Ends the reading programs: none is left running.
+  // Ends the reading programs and closes the cache: nothing is left running or open.
   void End();
   DocumentReaders::Counts ReaderTotals() const;
 
