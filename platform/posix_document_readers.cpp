@@ -333,8 +333,7 @@ DocumentReaders::Reply DocumentReaders::Ended(Reader& reader, const DocumentWait
       return got > 0 && WIFEXITED(status) ? Reply::kBroken : Reply::kGone;
     }
     if (Clock::now() >= until) return Reply::kGone;
-    pollfd none{-1, 0, 0};
-    poll(&none, 0, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (wait.pump) wait.pump->Pump();
     if (wait.GivesUp()) return Reply::kGivenUp;
   }
