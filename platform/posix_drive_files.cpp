@@ -404,8 +404,8 @@ void PosixDriveFiles::EndReadAhead() {
 const AheadTest* PosixDriveFiles::FindingOfLastOpen(std::string_view path, std::size_t length,
                                                     AheadFinding& finding) {
   const AheadServed* served = lastServed_.get();
-  if (!served || !served->test || !served->fromMemory || served->drivePath != path ||
-      served->length != length || served->given != length)
+  if (!served || !served->test || !served->fromMemory || served->drivePath != path || served->length != length ||
+      served->given != length)
     return nullptr;
   finding = served->finding;
   return served->test.get();
