@@ -100,5 +100,13 @@ TEST_P(AnswerOriginTest, NamesTheLinesTheAnswerBeginsAndEndsOn) {
 
 INSTANTIATE_TEST_SUITE_P(SettingOffAndOn, AnswerOriginTest, ::testing::Bool());
 
+// A name that is no UTF-8 is shown one byte a character: the span takes a hyphen, not a dash.
+TEST(AnswerOriginName, ASpanBesideANameThatIsNoUtf8TakesAHyphen) {
+  const auto [answer, where] =
+      AnswerFrom(false, "caf\xE9.txt", "Rain fell. The otter swam\nhome.\n", "otter");
+  EXPECT_EQ(answer, "The otter swam home.");
+  EXPECT_EQ(where, "C:\\caf\xE9.txt, lines 1-2");
+}
+
 }  // namespace
 }  // namespace parlivo
