@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -25,8 +26,6 @@ constexpr auto kRetryOpenAfter = std::chrono::seconds(10);
 // The use of a text is written down at most this often, so that a round of
 // cached texts costs no write.
 constexpr std::int64_t kUseGrainSeconds = 3600;
-// What a row costs beside its path and text, roughly, for the bound.
-constexpr std::int64_t kRowBytes = 64;
 // Trimmed to this share of the bound, so that it is not trimmed at every text.
 constexpr std::uint64_t kTrimToPercent = 90;
 constexpr int kCompressionLevel = 3;
@@ -126,13 +125,15 @@ struct DocumentCache::Statements {
              "FROM documents WHERE path = ?1"),
         keep(db, "INSERT OR REPLACE INTO documents VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"),
         used(db, "UPDATE documents SET used = ?2 WHERE path = ?1"),
-        total(db, "SELECT total(length(path) + length(text) + 64) FROM documents"),
-        oldest(db, "SELECT path, length(path) + length(text) + 64 FROM documents ORDER BY used LIMIT 64"),
+        pages(db, "PRAGMA page_count"),
+        freePages(db, "PRAGMA freelist_count"),
+        oldest(db, "SELECT path FROM documents ORDER BY used LIMIT 64"),
         drop(db, "DELETE FROM documents WHERE path = ?1") {}
   bool Valid() const {
-    return look.Valid() && keep.Valid() && used.Valid() && total.Valid() && oldest.Valid() && drop.Valid();
+    return look.Valid() && keep.Valid() && used.Valid() && pages.Valid() && freePages.Valid() &&
+           oldest.Valid() && drop.Valid();
   }
-  Statement look, keep, used, total, oldest, drop;
+  Statement look, keep, used, pages, freePages, oldest, drop;
 };
 
 DocumentKey KeyOfDocument(const std::string& hostPath, const struct stat& info) {
@@ -217,11 +218,25 @@ bool DocumentCache::Open() {
   }
   statements_ = std::make_unique<Statements>(db_);
   if (!statements_->Valid()) return false;
-  sqlite3_stmt* total = statements_->total.Use();
-  storedBytes_ =
-      sqlite3_step(total) == SQLITE_ROW ? static_cast<std::uint64_t>(sqlite3_column_int64(total, 0)) : 0;
-  statements_->total.Done();
+  {
+    Statement pageSize(db_, "PRAGMA page_size");
+    sqlite3_stmt* statement = pageSize.Use();
+    if (sqlite3_step(statement) == SQLITE_ROW)
+      pageBytes_ = static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0));
+    pageSize.Done();
+  }
   return true;
+}
+
+std::uint64_t DocumentCache::UsedBytes() {
+  const auto count = [](Statement& pragma) {
+    sqlite3_stmt* statement = pragma.Use();
+    const std::int64_t value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    pragma.Done();
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(value, 0));
+  };
+  const std::uint64_t pages = count(statements_->pages), freePages = count(statements_->freePages);
+  return (pages > freePages ? pages - freePages : 0) * pageBytes_;
 }
 
 void DocumentCache::Close() {
@@ -298,37 +313,30 @@ void DocumentCache::Keep(const DocumentKey& key, Kept what, std::string_view tex
     Failed(code);
     return;
   }
-  storedBytes_ += key.hostPath.size() + stored.size() + kRowBytes;
-  if (storedBytes_ > maxBytes_) Trim();
+  if (UsedBytes() > maxBytes_) Trim();
 }
 
 void DocumentCache::Trim() {
-  // Counted afresh: another program may have added to it or trimmed it.
-  sqlite3_stmt* total = statements_->total.Use();
-  if (sqlite3_step(total) == SQLITE_ROW)
-    storedBytes_ = static_cast<std::uint64_t>(sqlite3_column_int64(total, 0));
-  statements_->total.Done();
+  // The pages the texts take, counted by the database itself (another program
+  // may have added to it or trimmed it): the file never grows much past the bound.
   const std::uint64_t target = maxBytes_ / 100 * kTrimToPercent;
-  while (storedBytes_ > target) {
-    std::vector<std::pair<std::string, std::int64_t>> oldest;
+  while (UsedBytes() > target) {
+    std::vector<std::string> oldest;
     sqlite3_stmt* select = statements_->oldest.Use();
     while (sqlite3_step(select) == SQLITE_ROW) {
       const auto* path = static_cast<const char*>(sqlite3_column_blob(select, 0));
-      oldest.emplace_back(
-          std::string(path ? path : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 0))),
-          sqlite3_column_int64(select, 1));
+      oldest.emplace_back(path ? path : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
     }
     statements_->oldest.Done();
     if (oldest.empty() || sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
       return;
-    for (const auto& [path, bytes] : oldest) {
-      if (storedBytes_ <= target) break;
+    for (const std::string& path : oldest) {
+      if (UsedBytes() <= target) break;
       sqlite3_stmt* drop = statements_->drop.Use();
       BindPath(drop, 1, path);
       const int code = sqlite3_step(drop);
       statements_->drop.Done();
       if (code != SQLITE_DONE) break;
-      storedBytes_ -= std::min<std::uint64_t>(storedBytes_, static_cast<std::uint64_t>(bytes));
     }
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -62,8 +62,9 @@ class DocumentCache {
   bool Ready();  // opens the database when it is not open yet
   bool Open();
   void Close();
-  void Failed(int code);  // a database that is damaged is given up for good
-  void Trim();            // drops the least recently used texts past the bound
+  void Failed(int code);      // a database that is damaged is given up for good
+  void Trim();                // drops the least recently used texts past the bound
+  std::uint64_t UsedBytes();  // what the database's pages in use hold
 
   const std::string folder_;
   const std::uint64_t maxBytes_;
@@ -72,7 +73,7 @@ class DocumentCache {
   std::unique_ptr<Statements> statements_;
   bool damaged_ = false;
   std::chrono::steady_clock::time_point noOpenBefore_{};
-  std::uint64_t storedBytes_ = 0;  // as this process counts them
+  std::uint64_t pageBytes_ = 4096;
 };
 
 }  // namespace parlivo

@@ -269,6 +269,9 @@ bool DocumentReaders::Send(const Reader& reader, int fd, document::Format format
 }
 
 DocumentReaders::Reply DocumentReaders::Await(Reader& reader, const DocumentWait& wait, std::string& text) {
+  // A reader may just have been started: the window is served first.
+  if (wait.pump) wait.pump->Pump();
+  if (wait.GivesUp()) return Reply::kGivenUp;
   const auto begun = Clock::now();
   const auto deadline = begun + limits_.deadline;
   auto nextMemoryLook = begun + kMemoryLookEvery;

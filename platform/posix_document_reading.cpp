@@ -44,16 +44,34 @@ class DocumentTextFile : public ReadFile {
   std::size_t position_ = 0;
 };
 
+bool GivesUpAfterPump(const DocumentWait& wait) {
+  if (wait.pump) wait.pump->Pump();
+  return wait.GivesUp();
+}
+
 }  // namespace
 
 int DocumentReading::Open(int fd, const struct stat& info, const std::string& hostPath,
                           document::Format format, const DocumentWait& wait,
                           std::unique_ptr<ReadFile>& file) {
   file.reset();
-  if (!cache_) cache_ = std::make_unique<DocumentCache>(setup_.cacheFolder, setup_.cacheBytes);
+  // The first document of a chat opens the cache's database, which takes a
+  // few milliseconds: the window is served before and after it.
+  const bool firstOfChat = !cache_;
+  if (firstOfChat) {
+    cache_ = std::make_unique<DocumentCache>(setup_.cacheFolder, setup_.cacheBytes);
+    if (GivesUpAfterPump(wait)) {
+      close(fd);
+      return kIoGivenUp;
+    }
+  }
   const DocumentKey key = KeyOfDocument(hostPath, info);
   std::string text;
   DocumentCache::Kept kept = cache_->Look(key, text);
+  if (firstOfChat && GivesUpAfterPump(wait)) {
+    close(fd);
+    return kIoGivenUp;
+  }
   if (kept == DocumentCache::Kept::kNothing) {
     if (!readers_) readers_ = std::make_unique<DocumentReaders>(setup_.readers);
     switch (readers_->Read(fd, format, wait, text)) {
