@@ -78,13 +78,14 @@ void Button4Click(ChatState& state) {
 
   // A refused query is no reason to stop: the search then simply finds nothing.
   SetUpQuery(state, state.QueryText);
+  // Echoed and recorded before the recall, which touches neither: a recall
+  // waits for a document pumping, and a message sent meanwhile comes after this one.
+  EchoMessage(form.memo1);
+  RecordMessage(state);
   // The recall looks up the terms that the set-up has just bound.
   if (form.CheckBox3.Checked()) RecallAnswer(state);
   state.MessageSent = true;
   state.FilesTried = 0;
-
-  EchoMessage(form.memo1);
-  RecordMessage(state);
 }
 
 }  // namespace parlivo

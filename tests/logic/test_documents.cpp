@@ -143,7 +143,8 @@ TEST_F(DocumentsTest, AMemorizedDocumentIsRecalledAsItsText) {
   SetUpQuery(chat.state, "heron");
   RecallAnswer(chat.state);
   EXPECT_TRUE(chat.state.MemorizedLoaded);
-  EXPECT_EQ(chat.state.Form1.workspace.Text(), "Dear all,\r\nThe heron nests by the lake.\r\n\r\n\r\nYours.\r\n");
+  EXPECT_EQ(chat.state.Form1.workspace.Text(),
+            "Dear all,\r\nThe heron nests by the lake.\r\n\r\n\r\nYours.\r\n");
   EXPECT_EQ(chat.state.WorkspaceOrigin.naming, LineNaming::kParagraphs);
   EXPECT_EQ(drive.Posix().DocumentReaderTotals().asked, 1);
 }
@@ -167,6 +168,34 @@ TEST_F(DocumentsTest, EndChatDuringTheWaitOfARecallForgetsNothing) {
   EXPECT_EQ(chat.state.IndexCount, 1) << "the memorized document is kept";
   EXPECT_EQ(chat.state.CurrentFile, "C:\\notes\\cat.txt");
   EXPECT_EQ(drive.Posix().DocumentReaderTotals().killed, 1);
+}
+
+// A message sent while the recall of the message before waits for its
+// document comes after it: in the transcript, in the history, and in what is recalled.
+TEST_F(DocumentsTest, AMessageSentWhileARecallWaitsComesAfterIt) {
+  drive.File("letters/report.docx", FakeAsks("slow 3000", "The heron nests by the lake.\n"));
+  chat.state.TodayTextWanted = true;
+  FormCreate(chat.state);
+  PickTextRule(chat.state);
+  chat.state.Form1.memo1.SetVisible(true);
+  MemorizeAnswer(chat.state, "heron", "c:\\letters\\report.docx");
+  MemorizeAnswer(chat.state, "cat", "c:\\notes\\cat.txt");
+  ClearUsedFlags(chat.state);
+  chat.pump.onPump = [&] {
+    if (chat.pump.pumps != 3) return;
+    chat.state.Form1.memo1.SetTypedText("cat");
+    Button4Click(chat.state);  // the user sends the next message meanwhile
+  };
+  chat.state.Form1.memo1.SetTypedText("heron");
+  Button4Click(chat.state);
+  std::vector<std::string> transcript;
+  for (long n = 1; n <= chat.state.Form1.Memo2.LineCount(); ++n)
+    transcript.emplace_back(chat.state.Form1.Memo2.Line(n));
+  EXPECT_EQ(transcript, (std::vector<std::string>{"Person:", "heron", "Person:", "cat"}));
+  EXPECT_EQ(HistorySlot(chat.state, 1), "heron");
+  EXPECT_EQ(HistorySlot(chat.state, 2), "cat");
+  EXPECT_EQ(chat.state.Form1.workspace.Text(), "The cat sat on the mat.\r\n") << "the later recall stands";
+  EXPECT_TRUE(chat.state.MessageSent);
 }
 
 // A recall inside the pump of a document's wait loads its own text: the
