@@ -90,14 +90,15 @@ void Button4Click(ChatState& state) {
   if (form.memo1.Visible()) form.memo1.SetFocus();
 
   if (!AnalyseMessage(state, form.memo1.Text())) return;
+  // Echoed and recorded before the recall, which touches neither: a recall
+  // waits for a document pumping, and a message sent meanwhile comes after this one.
+  EchoMessage(form.memo1);
+  RecordMessage(state);
   // The recall looks up the terms that the set-up has just bound.
   if (form.CheckBox3.Checked()) RecallAnswer(state);
   state.MessageSent = true;
   ++state.MessagesTransmitted;
   state.FilesTried = 0;
-
-  EchoMessage(form.memo1);
-  RecordMessage(state);
 }
 
 }  // namespace parlivo

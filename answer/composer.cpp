@@ -38,25 +38,29 @@ std::size_t LastStopOrLength(const Text255& line) {
 }
 
 // The matching line and the two after it, cut at sentence ends, with the tail
-// of the line before in front.
-Text255 GatherRawAnswer(const ChatState& state) {
+// of the line before in front; `pieces` tells which bytes of which lines.
+Text255 GatherRawAnswer(const ChatState& state, std::vector<AnswerPiece>& pieces) {
   const TextLinesModel& workspace = state.Form1.workspace;
   const long lines = workspace.LineCount();
   const long match = state.MatchLine;
   Text255 raw;
   Text255 m;
+  pieces.clear();
   if (match >= 1 && match <= lines) {
     m = workspace.Line(match);
     const std::size_t d = m.Find('.');
     if (TermBeforeFirstStop(state, m, d)) {
       raw = m + " ";
+      pieces.push_back({match, 0, m.size()});
     } else if (d < m.size()) {
       raw = m.Sub(d + 1);
       raw += " ";
+      pieces.push_back({match, d, m.size()});
     }
     for (long n = match + 1; n <= match + 2 && n <= lines; ++n) {
       const Text255 f = workspace.Line(n);
       raw = raw + " " + f.Sub(1, LastStopOrLength(f));
+      pieces.push_back({n, 0, LastStopOrLength(f)});
     }
   }
   if (match > 1 && m.Find('.') > 0) {
@@ -67,6 +71,7 @@ Text255 GatherRawAnswer(const ChatState& state) {
       tail += " ";
       tail += raw.view();
       raw = tail;
+      pieces.insert(pieces.begin(), {match - 1, c, p.size()});
     }
   }
   return raw;
@@ -160,7 +165,7 @@ void CutLongAnswer(Text255& answer) {
   }
 }
 
-void ShowAnswer(ChatState& state) {
+void ShowAnswer(ChatState& state, const std::vector<AnswerPiece>& pieces) {
   MainForm& form = state.Form1;
   Flash(form.Label3);
   if (state.Text == TextRule::kToday) {
@@ -176,7 +181,7 @@ void ShowAnswer(ChatState& state) {
   }
   // Kept before the caption changes, so that whoever follows the answer area
   // finds the new answer's origin with it.
-  KeepAnswerOrigin(state);
+  KeepAnswerOrigin(state, pieces);
   form.Label3.SetCaption(state.AnswerText.view());
 
   std::string drive = "Drive ";
@@ -213,10 +218,11 @@ void ComposeAnswer(ChatState& state) {
   if (state.Form1.CheckBox3.Checked())
     MemorizeAnswer(state, state.FoundKeyword.view(), state.SourceFile.view());
 
+  std::vector<AnswerPiece> pieces;
   if (state.Text == TextRule::kToday) {
-    state.AnswerText = PrintableCharacters(GatherTodayAnswer(state));
+    state.AnswerText = PrintableCharacters(GatherTodayAnswer(state, pieces));
   } else {
-    state.AnswerText = PrintableOnly(GatherRawAnswer(state));
+    state.AnswerText = PrintableOnly(GatherRawAnswer(state, pieces));
   }
   if (state.AnswerText.empty()) return;
   if (!WaitTypingDelay(state)) return;  // dropped unseen
@@ -224,7 +230,7 @@ void ComposeAnswer(ChatState& state) {
   TidyAnswer(state);
   if (state.AnswerText == std::string_view(state.Form1.Label3.Caption())) return;  // said already
 
-  ShowAnswer(state);
+  ShowAnswer(state, pieces);
   if (state.MonologueMode) FeedBack(state);
 }
 

@@ -77,10 +77,11 @@ std::string_view WithinAnswerBound(std::string_view text) {
   return text.substr(0, at > 0 ? at : end);
 }
 
-std::string GatherTodayAnswer(const ChatState& state) {
+std::string GatherTodayAnswer(const ChatState& state, std::vector<AnswerPiece>& pieces) {
   const TextLinesModel& workspace = state.Form1.workspace;
   const long lines = workspace.LineCount();
   const long match = state.MatchLine;
+  pieces.clear();
   if (match < 1 || match > lines) return {};
   RawAnswer raw;
   const std::string_view m = workspace.Line(match);
@@ -88,18 +89,26 @@ std::string GatherTodayAnswer(const ChatState& state) {
   if (AnyTermBeforeFirstStop(state, m)) {
     raw.Add(m);
     raw.Add(" ");
+    pieces.push_back({match, 0, m.size()});
   } else if (!m.empty() && (firstStop == std::string_view::npos || firstStop + 1 < m.size())) {
-    raw.Add(firstStop == std::string_view::npos ? m : m.substr(firstStop + 1));
+    const std::size_t from = firstStop == std::string_view::npos ? 0 : firstStop + 1;
+    raw.Add(m.substr(from));
     raw.Add(" ");
+    pieces.push_back({match, from, m.size()});
   }
   for (long n = match + 1; n <= match + 2 && n <= lines; ++n) {
+    const std::string_view upToStop = UpToLastStop(workspace.Line(n));
     raw.Add(" ");
-    raw.Add(UpToLastStop(workspace.Line(n)));
+    raw.Add(upToStop);
+    pieces.push_back({n, 0, upToStop.size()});
   }
   if (match > 1 && firstStop != std::string_view::npos) {
     const std::string_view p = workspace.Line(match - 1);
     const std::string_view upToStop = UpToLastStop(p);
-    if (upToStop.size() != p.size()) raw.PutInFront(std::string(p.substr(upToStop.size())) + " ");
+    if (upToStop.size() != p.size()) {
+      raw.PutInFront(std::string(p.substr(upToStop.size())) + " ");
+      pieces.insert(pieces.begin(), {match - 1, upToStop.size(), p.size()});
+    }
   }
   return raw.Take();
 }

@@ -9,7 +9,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "answer/answer_origin.h"
 #include "shell/chat_state.h"
 
 namespace parlivo {
@@ -22,7 +24,7 @@ std::string_view WithinAnswerBound(std::string_view text);
 
 // The matching line and the two after it, cut at sentence ends, with the
 // tail of the line before in front: the raw answer of workspace around MatchLine.
-std::string GatherTodayAnswer(const ChatState& state);
+std::string GatherTodayAnswer(const ChatState& state, std::vector<AnswerPiece>& pieces);
 std::string PrintableCharacters(std::string_view raw);
 // Whether a term stands as a whole word before the first "." of the line, read folded.
 bool TodayTermBeforeFirstStop(std::string_view line, std::string_view term);

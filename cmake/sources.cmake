@@ -16,6 +16,12 @@
 # Headers are listed with their layer too, so that each layer reads whole.
 get_filename_component(PARLIVO_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
+# What passes between the drive layer and the document reader (extract/):
+# the one file both sides build in, a library of its own below the logic and
+# the POSIX layer.
+set(PARLIVO_DOCUMENT_PROTOCOL_SOURCES
+  extract/document_protocol.cpp extract/document_protocol.h)
+
 set(PARLIVO_STATE_SOURCES
   platform/host.h
   shell/answer_notes.h
@@ -41,6 +47,7 @@ set(PARLIVO_LOGIC_SOURCES
   answer/today_answer.cpp answer/today_answer.h
   memory/jettison.cpp memory/jettison.h
   memory/keyword_index.cpp memory/keyword_index.h
+  search/document_text.cpp search/document_text.h
   search/file_scanner.cpp search/file_scanner.h
   search/markdown_text.cpp search/markdown_text.h
   search/picture_timer.cpp search/picture_timer.h
@@ -71,6 +78,9 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_ahead_step.cpp platform/posix_ahead_step.h
   platform/posix_ahead_times.cpp platform/posix_ahead_times.h
   platform/posix_case_blind_names.cpp platform/posix_case_blind_names.h
+  platform/posix_document_cache.cpp platform/posix_document_cache.h
+  platform/posix_document_readers.cpp platform/posix_document_readers.h
+  platform/posix_document_reading.cpp platform/posix_document_reading.h
   platform/posix_drive_files.cpp platform/posix_drive_files.h
   platform/posix_drive_root.cpp platform/posix_drive_root.h
   platform/posix_folder_listing.cpp platform/posix_folder_listing.h
@@ -110,11 +120,6 @@ set(PARLIVO_QT_SOURCES
 # The program's start: it makes the machine's parts and the windows.
 set(PARLIVO_MAIN_SOURCES shell/main.cpp)
 
-
-# What passes between the drive layer and the document reader: the one
-# library both link.
-set(PARLIVO_DOCUMENT_PROTOCOL_SOURCES
-  extract/document_protocol.cpp extract/document_protocol.h)
 
 # The document reader's formats and line building, from bytes to text.
 set(PARLIVO_EXTRACT_SOURCES

@@ -143,10 +143,17 @@ void RecallAnswer(ChatState& state) {
   state.CurrentFile = entry.Path;
   state.SourceFile = entry.Path;
   state.SectionNo = 1;
+  const std::uint32_t sectionsBefore = state.SectionsBegun;
   if (!LoadSection(state, state.SectionNo)) {
-    // The file no longer loads: it is forgotten.
+    // A wait for a document given up tells nothing of the file: it stays
+    // memorized. When another recall loaded inside the wait's pump, what it
+    // did stands.
+    const bool loadedInsideTheWait = state.SectionsBegun != sectionsBefore + 1;
+    if (state.IoStatus == kIoGivenUp && loadedInsideTheWait) return;
     state.CurrentFile = savedFile;
     state.SectionNo = savedSection;
+    if (state.IoStatus == kIoGivenUp) return;
+    // The file no longer loads: it is forgotten.
     RemoveEntry(state, n);
     return;
   }

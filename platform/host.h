@@ -25,6 +25,7 @@ enum IoCode : int {
   kIoInvalid = 13,       // not a regular file, or a name that cannot be mapped
   kIoReadFault = 100,
   kIoWriteFault = 101,
+  kIoGivenUp = 102,  // the caller stopped waiting for it (End Chat): nothing is known of the file
   kIoNoMoreFiles = 18,
 };
 
@@ -52,6 +53,15 @@ struct SearchRec {
 };
 
 class EventPump;
+
+// How a caller waits while the drive reads a document for it: the pump that
+// serves the window system meanwhile (none on a thread of the drive's own),
+// and the test, asked after every pump, that ends the wait at once.
+struct DocumentWait {
+  EventPump* pump = nullptr;
+  std::function<bool()> givesUp;
+  bool GivesUp() const { return givesUp && givesUp(); }
+};
 
 // What a test of a file's first bytes found, run as the drive read them ahead.
 struct AheadFinding {
@@ -117,6 +127,19 @@ class DriveFiles {
   // Moves to the next entry; kIoNoMoreFiles when there is none.
   virtual int FindNext(SearchRec& rec) = 0;
   virtual int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) = 0;
+  // Opens a document (a name that document::FormatOfName reads as one) as its
+  // text: the file is opened by every rule of OpenForReading, read by a
+  // reading program apart from the chat, and its text (UTF-8, LF line ends,
+  // a PDF's pages after the first behind a form feed, at most 30000 bytes)
+  // served as the file's bytes. A document that yields no text does not
+  // open (kIoInvalid); kIoGivenUp when `wait` gave up first. Any other drive
+  // holds no documents.
+  virtual int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) {
+    (void)path, (void)file, (void)wait;
+    return kIoInvalid;
+  }
+  // Ends the reading programs of documents: nothing of them is left running or open.
+  virtual void EndDocuments() {}
 
   // The file loop's next opens: `folder` (a drive path without a closing
   // backslash), just listed for its files, and the names in it that it will

@@ -36,11 +36,11 @@ bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
 
 }  // namespace
 
-PosixDriveFiles::PosixDriveFiles() : roots_(DiscoverDrives()) {}
+PosixDriveFiles::PosixDriveFiles() : roots_(DiscoverDrives()), documents_(DocumentSetup{}) {}
 
 PosixDriveFiles::PosixDriveFiles(std::vector<std::pair<char, std::string>> roots,
-                                 AheadReaders::Limits readAhead)
-    : roots_(GivenRoots(std::move(roots))), aheadLimits_(readAhead) {}
+                                 AheadReaders::Limits readAhead, DocumentSetup documents)
+    : roots_(GivenRoots(std::move(roots))), aheadLimits_(readAhead), documents_(std::move(documents)) {}
 
 std::vector<DriveFiles::Drive> PosixDriveFiles::Drives() {
   std::vector<Drive> drives;
@@ -205,6 +205,19 @@ int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadF
 int PosixDriveFiles::OpenOnce(std::string_view path, const DrivePathNames& names,
                               std::unique_ptr<ReadFile>& file, DriveRoots::Check check, bool& missed) {
   file.reset();
+  int fd = -1;
+  struct stat info {};
+  std::string hostPath;
+  if (const int code = OpenPlainOnce(path, names, fd, info, hostPath, check, missed); code != kIoOk)
+    return code;
+  file = std::make_unique<PosixReadFile>(fd, static_cast<std::int64_t>(info.st_size));
+  return kIoOk;
+}
+
+int PosixDriveFiles::OpenPlainOnce(std::string_view path, const DrivePathNames& names, int& fd,
+                                   struct stat& info, std::string& hostPath, DriveRoots::Check check,
+                                   bool& missed) {
+  fd = -1;
   ResolvedPath resolved;
   dev_t device = 0;
   if (const int code = Resolve(path, names, check, resolved, device); code != kIoOk) {
@@ -212,8 +225,6 @@ int PosixDriveFiles::OpenOnce(std::string_view path, const DrivePathNames& names
     return code;
   }
   if (resolved.isFolder) return kIoAccessDenied;
-  int fd = -1;
-  struct stat info {};
   if (const int code = OpenPlainFileForReading(resolved.hostPath, fd, info); code != kIoOk) {
     missed = Missed(code);
     return code;
@@ -221,11 +232,36 @@ int PosixDriveFiles::OpenOnce(std::string_view path, const DrivePathNames& names
   // Checked again on the open file: a link may have been pointed elsewhere since it was listed.
   if (info.st_dev != device) {
     close(fd);
+    fd = -1;
     return kIoAccessDenied;
   }
-  file = std::make_unique<PosixReadFile>(fd, static_cast<std::int64_t>(info.st_size));
+  hostPath = std::move(resolved.hostPath);
   return kIoOk;
 }
+
+// ---------------------------------------------------------------------------
+// Documents: opened by the rules of every open, their text read apart.
+
+int PosixDriveFiles::OpenDocument(std::string_view asked, std::unique_ptr<ReadFile>& file,
+                                  const DocumentWait& wait) {
+  file.reset();
+  lastServed_.reset();
+  // Kept here: a handler that runs inside the wait's pump may change the caller's text.
+  const std::string path(asked);
+  const std::optional<document::Format> format = document::FormatOfName(path);
+  if (!format) return kIoInvalid;
+  const DrivePathNames names(path);
+  int fd = -1;
+  struct stat info {};
+  std::string hostPath;
+  const int code = WithSecondLookWhenMissed([&](DriveRoots::Check check, bool& missed) {
+    return OpenPlainOnce(path, names, fd, info, hostPath, check, missed);
+  });
+  if (code != kIoOk) return code;
+  return documents_.Open(fd, info, hostPath, *format, wait, file);
+}
+
+void PosixDriveFiles::EndDocuments() { documents_.End(); }
 
 // ---------------------------------------------------------------------------
 // Read-ahead: the walk ahead, and the files served from it.

@@ -15,6 +15,7 @@
 #include "platform/drive_discovery.h"
 #include "platform/host.h"
 #include "platform/posix_ahead_file.h"
+#include "platform/posix_document_reading.h"
 #include "platform/posix_drive_root.h"
 #include "platform/posix_listing_trail.h"
 #include "platform/posix_path_resolution.h"
@@ -27,14 +28,17 @@ class PosixDriveFiles : public DriveFiles {
   // C: is the home folder, D: onwards the further mounted data volumes.
   PosixDriveFiles();
   // Drive letters and their host folders, as given; `readAhead` sets how the
-  // file loop's next files are read ahead.
+  // file loop's next files are read ahead, `documents` how documents are read.
   explicit PosixDriveFiles(std::vector<std::pair<char, std::string>> roots,
-                           AheadReaders::Limits readAhead = AheadReaders::Limits{});
+                           AheadReaders::Limits readAhead = AheadReaders::Limits{},
+                           DocumentSetup documents = DocumentSetup{});
 
   std::vector<Drive> Drives() override;
   int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
   int FindNext(SearchRec& rec) override;
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
+  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override;
+  void EndDocuments() override;
   void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
                  std::shared_ptr<const AheadTest> test) override;
   void EndReadAhead() override;
@@ -42,6 +46,8 @@ class PosixDriveFiles : public DriveFiles {
 
   // The host path of an existing file or folder of a drive, or nothing.
   std::optional<std::string> HostPath(std::string_view drivePath);
+  // How many reading programs were started, documents handed to them, and readers killed.
+  DocumentReaders::Counts DocumentReaderTotals() const { return documents_.ReaderTotals(); }
 
  private:
   // The drive of a path's letter, its root looked at as `check` allows.
@@ -59,6 +65,10 @@ class PosixDriveFiles : public DriveFiles {
                     bool& missed);
   int OpenOnce(std::string_view path, const DrivePathNames& names, std::unique_ptr<ReadFile>& file,
                DriveRoots::Check check, bool& missed);
+  // Opens a plain file of the drive's device by every rule of an open: `fd`,
+  // its status and its host path are valid only when the result is 0.
+  int OpenPlainOnce(std::string_view path, const DrivePathNames& names, int& fd, struct stat& info,
+                    std::string& hostPath, DriveRoots::Check check, bool& missed);
 
   // A walk ahead from the folder just announced, in place of the one before:
   // its files, the folders below it, and those after it in the folders above.
@@ -88,6 +98,7 @@ class PosixDriveFiles : public DriveFiles {
   std::shared_ptr<AheadServed> lastServed_;
   const AheadReaders::Limits aheadLimits_;
   std::unique_ptr<AheadReaders> readers_;  // made with the first announcement
+  DocumentReading documents_;
 };
 
 }  // namespace parlivo

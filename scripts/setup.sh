@@ -8,7 +8,9 @@ want=(g++ cmake make pkg-config qt6-base-dev fonts-dejavu-core fonts-liberation2
       libicu-dev libcmark-dev
       # the document reader: PDF through poppler, the ZIP formats through libzip,
       # their XML and HTML through libxml2, its confinement through libseccomp
-      libpoppler-cpp-dev libzip-dev libxml2-dev libseccomp-dev)
+      libpoppler-cpp-dev libzip-dev libxml2-dev libseccomp-dev
+      # documents' texts kept in the user's cache: SQLite, compressed with zstd
+      libsqlite3-dev libzstd-dev)
 if [ "${1:-run}" = test ]; then
   want+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
          cups printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev util-linux

@@ -40,13 +40,15 @@ bash "$root/scripts/build.sh" "$root/build-asan" -DPARLIVO_SANITIZE=ON -DPARLIVO
   ctest --output-on-failure -j"$jobs" --timeout 900)
 
 # The read-ahead's readers are the program's only threads besides the main
-# one: their tests run once more with ThreadSanitizer (address randomisation
-# off, which the sanitizer's memory layout needs on some kernels).
-echo "== the read-ahead's tests built with ThreadSanitizer"
+# one, and the pool of document readers and the documents' cache are made to
+# be used from them: their tests run once more with ThreadSanitizer (address
+# randomisation off, which the sanitizer's memory layout needs on some kernels).
+echo "== the read-ahead's and the documents' tests built with ThreadSanitizer"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLIVO_SANITIZE=OFF -DPARLIVO_BENCH=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$root/build-tsan" -j"$jobs" --target test_read_ahead test_hostile_drive
-for test in test_read_ahead test_hostile_drive; do
+tsan_tests=(test_read_ahead test_hostile_drive test_document_readers test_document_cache test_hostile_document_drive)
+cmake --build "$root/build-tsan" -j"$jobs" --target "${tsan_tests[@]}"
+for test in "${tsan_tests[@]}"; do
   (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1:exitcode=66 QT_QPA_PLATFORM=offscreen \
     setarch "$(uname -m)" -R "tests/$test" --gtest_brief=1)
 done

@@ -4,6 +4,7 @@
 #include "analysis/text_helpers.h"
 #include "analysis/unicode_text.h"
 #include "answer/composer.h"
+#include "search/document_text.h"
 #include "search/markdown_text.h"
 #include "search/pictures.h"
 #include "search/read_ahead.h"
@@ -158,7 +159,7 @@ Next ExamineEntry(ChatState& state, RoundRecord& round, const Text255& directory
 
 bool IsCandidateName(TextRule rule, std::string_view name) {
   if (HoldsCaseBlind(name, ".doc") || HoldsCaseBlind(name, ".txt")) return true;
-  return rule == TextRule::kToday && IsMarkdownName(name);
+  return rule == TextRule::kToday && (IsMarkdownName(name) || ReadAsDocument(rule, name));
 }
 
 void LineHasTerm(ChatState& state, const Text255& term, bool& found) {

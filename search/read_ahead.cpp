@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/query_engine.h"
+#include "search/document_text.h"
 #include "search/file_scanner.h"
 #include "search/markdown_text.h"
 #include "search/text_loader.h"
@@ -44,7 +45,7 @@ class TermsAheadTest : public AheadTest {
   bool MayReach(std::string_view name, int depth, bool folder) const override {
     if (!walkEntersAll_ || depth > kDeepestScannedLevel) return false;
     if (folder) return !IsSystemPath(std::string("\\").append(name));
-    return IsCandidateName(rule_, name);
+    return IsCandidateName(rule_, name) && !ReadAsDocument(rule_, name);
   }
 
   // Whether it was made for the chat's text and the terms that `view` has now.
@@ -67,7 +68,8 @@ class TermsAheadTest : public AheadTest {
 void AnnounceCandidates(ChatState& state, const RoundRecord& round, const Text255& directory) {
   std::vector<std::string_view> names;
   for (const DirEntry& entry : round.FileSearch.entries)
-    if (IsCandidateName(state.Text, entry.name)) names.push_back(entry.name);
+    if (IsCandidateName(state.Text, entry.name) && !ReadAsDocument(state.Text, entry.name))
+      names.push_back(entry.name);
   state.host.drives->ReadAhead(directory.view(), names, static_cast<std::size_t>(kReadLimit),
                                std::make_shared<const TermsAheadTest>(state));
 }

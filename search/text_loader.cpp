@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "search/document_text.h"
 #include "search/today_text_loader.h"
 
 namespace parlivo {
@@ -102,13 +103,19 @@ bool LoadSection(ChatState& state, std::uint8_t k) {
 }
 
 void CleanLoadedText(ChatState& state) {
+  TextOrigin& origin = state.LoadedOrigin;
+  origin.naming = LineNaming::kLines;
+  origin.pageStarts.clear();
+  if (ReadAsDocument(state.Text, state.CurrentFile.view())) {
+    CleanDocumentText(state);
+    return;
+  }
   if (state.Text == TextRule::kToday) {
     CleanTodayText(state);
     return;
   }
   // The section as read, for the file line of an answer: the cleaning alters
   // it in place.
-  TextOrigin& origin = state.LoadedOrigin;
   origin.rule = TextRule::kDescribed;
   origin.raw.assign(reinterpret_cast<const char*>(state.TextBuffer.get()), state.TextLength);
   origin.wrapBreaks.clear();
@@ -117,13 +124,17 @@ void CleanLoadedText(ChatState& state) {
 
 bool ReadSection(ChatState& state, std::uint8_t k) {
   DropText(state);
+  ++state.SectionsBegun;
   if (k == 0) {  // no caller asks for section 0
     state.IoStatus = kIoInvalid;
     return false;
   }
   std::unique_ptr<ReadFile> file;
+  // A document is opened as its text, which a reading program apart from the chat gives.
   state.IoStatus =
-      static_cast<std::int16_t>(state.host.drives->OpenForReading(state.CurrentFile.view(), file));
+      static_cast<std::int16_t>(ReadAsDocument(state.Text, state.CurrentFile.view())
+                                    ? OpenDocumentText(state, file)
+                                    : state.host.drives->OpenForReading(state.CurrentFile.view(), file));
   if (state.IoStatus != kIoOk || !file) {
     if (state.IoStatus == kIoOk) state.IoStatus = kIoNotFound;
     return false;

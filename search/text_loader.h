@@ -1,6 +1,8 @@
 // Reads one section of CurrentFile (at most 30000 bytes from byte
 // (k - 1) * 29000) into TextBuffer and cleans it into printable lines with
-// CR LF ends. Files of the drive are only ever opened for reading.
+// CR LF ends. Files of the drive are only ever opened for reading; a
+// document (with today's text) is read as its text, which the drive's
+// reading program gives, and the wait for it pumps.
 #pragma once
 
 #include "shell/chat_state.h"

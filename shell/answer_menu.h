@@ -19,7 +19,9 @@ using TellUser = std::function<void(const std::string& text)>;
 const AnswerOrigin* AnswerSpokenOf(const ChatState& state);
 // Whether there is such an answer, so that the menu's items about it may be used.
 bool AnswerOnDisplay(const ChatState& state);
-// "c:\notes\cafe.txt, line 1": the file as the program names it and its line.
+// "c:\notes\cafe.txt, line 1" ("lines 2–3" for an answer that spans them,
+// "page 3, line 12" in a PDF, "paragraph 4" in any other document): the file
+// as the program names it and the place in it.
 std::string OriginText(const AnswerOrigin& origin);
 // The origin's text and, on a line of its own, the host path; empty while
 // the menu speaks of no answer.

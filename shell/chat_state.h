@@ -91,6 +91,9 @@ struct ChatState {
   std::int16_t IoStatus = 0;
   std::int32_t MatchLine = 0;
   Text255 LastPicture;
+  // Sections begun to load in this run: a wait for a document, which pumps,
+  // gives up when another load began inside its pump.
+  std::uint32_t SectionsBegun = 0;
 
   // Answer
   WriterBoundedText AnswerText;  // 255 characters: bytes as described, UTF-8 with today's text

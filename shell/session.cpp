@@ -222,6 +222,8 @@ void Button1Click(ChatState& state) {
   PrepareChat(state);
   AwaitFirstMessage(state);
   if (!state.StopChat) RunSearchRounds(state);
+  // The reading programs of documents go with the chat.
+  state.host.drives->EndDocuments();
   ShowIdleLayout(state);
   state.MonologueMode = false;
 }

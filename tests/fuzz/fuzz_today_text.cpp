@@ -130,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.MatchLine = static_cast<std::int32_t>(n);
     state.Term('b') = term;
     state.LastTerm = term.empty() ? 'a' : 'b';
-    FUZZ_CHECK(fuzz::WithinAnswer(GatherTodayAnswer(state)));
+    std::vector<AnswerPiece> pieces;
+    FUZZ_CHECK(fuzz::WithinAnswer(GatherTodayAnswer(state, pieces)));
   }
   return 0;
 }

@@ -70,6 +70,10 @@ class RacingDrive : public DriveFiles {
     if (inner) file = std::make_unique<CountingFile>(*this, opens.size() - 1, std::move(inner));
     return code;
   }
+  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override {
+    return drive_.OpenDocument(path, file, wait);
+  }
+  void EndDocuments() override { drive_.EndDocuments(); }
 
  private:
   class CountingFile : public ReadFile {

@@ -21,10 +21,18 @@ namespace parlivo::testing {
 
 class FixtureDrive {
  public:
-  FixtureDrive() {
+  // Documents are read as `documents` says; by default none is, and no cache is kept.
+  explicit FixtureDrive(DocumentSetup documents = NoDocuments()) {
     char pattern[] = "/tmp/parlivo-h4-XXXXXX";
     root_ = mkdtemp(pattern);
-    files_ = std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_}});
+    files_ = std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', root_}},
+                                               AheadReaders::Limits{}, std::move(documents));
+  }
+  static DocumentSetup NoDocuments() {
+    DocumentSetup none;
+    none.readers.program.clear();
+    none.cacheFolder.clear();
+    return none;
   }
   ~FixtureDrive() { std::filesystem::remove_all(root_); }
   FixtureDrive(const FixtureDrive&) = delete;
@@ -38,6 +46,7 @@ class FixtureDrive {
     std::ofstream(full, std::ios::binary) << bytes;
   }
   DriveFiles& Files() { return *files_; }
+  PosixDriveFiles& Posix() { return *files_; }
   const std::string& Root() const { return root_; }
 
  private:
@@ -70,6 +79,11 @@ class DriveSpy : public DriveFiles {
     opened.emplace_back(path);
     return drive_.OpenForReading(path, file);
   }
+  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override {
+    opened.emplace_back(path);
+    return drive_.OpenDocument(path, file, wait);
+  }
+  void EndDocuments() override { drive_.EndDocuments(); }
 
  private:
   DriveFiles& drive_;

@@ -136,7 +136,7 @@ class AnswerWindowTest : public ::testing::Test {
     MoveTextToWorkspace(state_);
     state_.MatchLine = 2;
     state_.AnswerText = text;
-    KeepAnswerOrigin(state_);
+    KeepAnswerOrigin(state_, {{2, 0, text.size()}});  // the whole of workspace line 2
     state_.Form1.Label3.SetCaption(text);
     state_.Form1.Label3.SetVisible(true);
     QApplication::processEvents();
