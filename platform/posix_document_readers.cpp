@@ -90,25 +90,7 @@ std::string LocateDocumentReader() {
 
 DocumentReaders::DocumentReaders(Limits limits) : limits_(std::move(limits)) {}
 
-DocumentReaders::~DocumentReaders() {
-  std::vector<std::unique_ptr<Reader>> idle;
-  {
-    std::lock_guard lock(mutex_);
-    idle.swap(idle_);
-  }
-  for (auto& reader : idle) End(std::move(reader));
-  // A reader stuck in the kernel cannot be reaped: it is left to the system.
-  const auto until = Clock::now() + kReapTime;
-  for (;;) {
-    {
-      std::lock_guard lock(mutex_);
-      ReapDying();
-      if (dying_.empty()) return;
-    }
-    if (Clock::now() >= until) return;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-}
+DocumentReaders::~DocumentReaders() { EndIdle(); }
 
 DocumentReaders::Result DocumentReaders::Read(int fd, document::Format format, const DocumentWait& wait,
                                               std::string& text) {
