@@ -17,8 +17,10 @@
 
 #include "hostile/hostile_round.h"
 #include "hostile/racing_drive.h"
+#include "platform/bounded_child.h"
 #include "platform/posix_ahead_times.h"
 #include "platform/posix_drive_files.h"
+#include "platform/private_mount.h"
 #include "search/file_scanner.h"
 #include "search/text_loader.h"
 #include "shell/text_rule.h"
@@ -271,6 +273,63 @@ TEST_P(ReadAheadChange, AFilePassedOverIsSeenChangedByTheNextRound) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadAheadChange, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
+
+// Waits for the real clock's next whole second, and a little more.
+void WaitForTheNextSecond() {
+  const timespec now = CoarseRealTime();
+  std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 - now.tv_nsec) + milliseconds(20));
+}
+
+// On a file system that keeps whole seconds (ext4 made with 128-byte inodes,
+// as ext2, ext3 and old small ext4 volumes are) a file changed in the second
+// it was read ahead in keeps its change time: only the times themselves,
+// whose nanoseconds are all 0, tell that they cannot vouch for it.
+TEST(ReadAheadOnWholeSeconds, AFileChangedInTheSecondItWasReadAheadIsOpenedAsItIsThen) {
+  testing::HostTree scratch;
+  ASSERT_FALSE(scratch.Root().empty());
+  scratch.Folder("volume");
+  const testing::ChildReport report = testing::RunBoundedChild(
+      [&] {
+        if (!testing::MountWholeSecondsExt4(scratch.Host("image"), scratch.Host("volume")))
+          return testing::ChildReport{testing::ChildReport::Kind::kSkipped,
+                                      "cannot loop-mount an ext4 image here (needs root, loop devices, mkfs.ext4)"};
+        testing::ChildChecks checks;
+        for (const Change& change : kChanges) {
+          const std::string name = change.name;
+          if (name != "RewrittenInPlace" && name != "ReplacedByAnotherFile") continue;
+          testing::HostTree tree(scratch.Host("volume"));
+          AheadReaders::Limits limits;
+          limits.moment = std::chrono::minutes(1);
+          const auto drive = [&] {
+            return std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', tree.Root()}},
+                                                     limits);
+          };
+          // All that follows happens within one second.
+          WaitForTheNextSecond();
+          const std::time_t second = CoarseRealTime().tv_sec;
+          tree.File("docs/cat.txt", "The cat sat.\r\n");
+          tree.File("docs/dog.txt", "The dog sat.\r\n");
+          const auto ahead = drive();
+          SearchRec listing;
+          ahead->FindFirst("C:\\docs\\*.*", 0xED, listing, nullptr);
+          ahead->ReadAhead("C:\\docs", {"cat.txt", "dog.txt"}, static_cast<std::size_t>(kReadLimit),
+                           std::make_shared<MayAnswerTest>());
+          const auto plain = drive();
+          plain->FindFirst("C:\\docs\\*.*", 0xED, listing, nullptr);
+          LetTheReadersRead();
+          change.apply(tree);
+          const Opened served = OpenAndRead(*ahead, "C:\\docs\\cat.txt");
+          const Opened now = OpenAndRead(*plain, "C:\\docs\\cat.txt");
+          checks.Check(served == now, name + ": the open gave \"" + served.bytes + "\" where one now gives \"" +
+                                          now.bytes + "\"");
+          checks.Check(CoarseRealTime().tv_sec == second, name + ": took more than the second it must take");
+        }
+        return checks.Report();
+      },
+      std::chrono::seconds(60));
+  if (report.kind == testing::ChildReport::Kind::kSkipped) GTEST_SKIP() << report.text;
+  EXPECT_EQ(report.kind, testing::ChildReport::Kind::kPassed) << report.text;
+}
 
 TEST_F(ReadAhead, EndsWithNothingOpenOrQueuedWhateverWasTaken) {
   std::vector<std::string> names;
