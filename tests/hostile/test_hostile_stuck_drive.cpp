@@ -90,7 +90,9 @@ class EndChatInA {
   bool EndedInA() const { return ended_; }
 
  private:
-  static bool InA(const std::string& path) { return path.size() > 5 && EqualCaseBlind(path.substr(0, 5), "c:\\a\\"); }
+  static bool InA(const std::string& path) {
+    return path.size() > 5 && EqualCaseBlind(path.substr(0, 5), "c:\\a\\");
+  }
   PosixDriveFiles posix_;
   RacingDrive drive_;
   TestChat chat_;
@@ -112,8 +114,9 @@ TEST(HostileStuckDrive, EndChatAndTheDrivesEndNeverWaitForAReaderInAMountThatNev
   const ChildReport report = RunBoundedChild(
       [&] {
         if (MountNeverAnswering(tree.Host("zzz/mnt")) < 0)
-          return ChildReport{ChildReport::Kind::kSkipped,
-                             "cannot mount a file system that never answers here (no /dev/fuse or no mount namespace)"};
+          return ChildReport{
+              ChildReport::Kind::kSkipped,
+              "cannot mount a file system that never answers here (no /dev/fuse or no mount namespace)"};
         ChildChecks checks;
         const std::multiset<std::string> before = OpenPaths();
         {

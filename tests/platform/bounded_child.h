@@ -57,7 +57,8 @@ inline ChildReport RunBoundedChild(const std::function<ChildReport()>& body, std
   std::string received;
   bool ended = false;
   for (char block[4096];;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd ready{channel[0], POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -71,7 +72,8 @@ inline ChildReport RunBoundedChild(const std::function<ChildReport()>& body, std
   close(channel[0]);
   int status = 0;
   pid_t reaped = 0;
-  while (ended && (reaped = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+  while (ended && (reaped = waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (reaped != child) {
     kill(child, SIGKILL);

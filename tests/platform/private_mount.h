@@ -56,8 +56,9 @@ inline int MountNeverAnswering(const std::string& folder) {
   if (!EnterPrivateMountNamespace()) return -1;
   const int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
   if (fuse < 0) return -1;
-  const std::string options = "fd=" + std::to_string(fuse) + ",rootmode=40000,user_id=" +
-                              std::to_string(geteuid()) + ",group_id=" + std::to_string(getegid());
+  const std::string options = "fd=" + std::to_string(fuse) +
+                              ",rootmode=40000,user_id=" + std::to_string(geteuid()) +
+                              ",group_id=" + std::to_string(getegid());
   if (mount("parlivo-never-answers", folder.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
     close(fuse);
     return -1;

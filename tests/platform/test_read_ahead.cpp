@@ -116,6 +116,14 @@ TEST(StandsAsSeen, OnlyAChangeTimeOlderThanTheLookByTheMarginVouches) {
   struct stat recent = seen;
   recent.st_ctim = look;  // changed in the tick of the look itself
   EXPECT_FALSE(StandsAsSeen(recent, recent, look, {0, 0}));
+  // A time of whole seconds may hide a change in the rest of its second,
+  // whatever the file system's kind: only a second older vouches.
+  struct stat whole = seen;
+  whole.st_ctim = {1002, 0};
+  EXPECT_FALSE(StandsAsSeen(whole, whole, {1002, 999000000}, {0, 0}));
+  EXPECT_FALSE(StandsAsSeen(whole, whole, {1003, 0}, {0, 0}));
+  EXPECT_TRUE(StandsAsSeen(whole, whole, {1003, 1}, {0, 0}));
+  EXPECT_FALSE(StandsAsSeen(whole, whole, {1003, 1}, {2, 0})) << "two-second steps keep their margin";
 }
 
 TEST(TimesMargin, FineOnTheTestsFileSystemAndNoneWhereStatusMayComeFromACache) {
