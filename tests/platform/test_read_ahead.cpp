@@ -299,8 +299,9 @@ TEST(ReadAheadOnWholeSeconds, AFileChangedInTheSecondItWasReadAheadIsOpenedAsItI
   const testing::ChildReport report = testing::RunBoundedChild(
       [&] {
         if (!testing::MountWholeSecondsExt4(scratch.Host("image"), scratch.Host("volume")))
-          return testing::ChildReport{testing::ChildReport::Kind::kSkipped,
-                                      "cannot loop-mount an ext4 image here (needs root, loop devices, mkfs.ext4)"};
+          return testing::ChildReport{
+              testing::ChildReport::Kind::kSkipped,
+              "cannot loop-mount an ext4 image here (needs root, loop devices, mkfs.ext4)"};
         testing::ChildChecks checks;
         for (const Change& change : kChanges) {
           const std::string name = change.name;
@@ -309,8 +310,8 @@ TEST(ReadAheadOnWholeSeconds, AFileChangedInTheSecondItWasReadAheadIsOpenedAsItI
           AheadReaders::Limits limits;
           limits.moment = std::chrono::minutes(1);
           const auto drive = [&] {
-            return std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', tree.Root()}},
-                                                     limits);
+            return std::make_unique<PosixDriveFiles>(
+                std::vector<std::pair<char, std::string>>{{'c', tree.Root()}}, limits);
           };
           // All that follows happens within one second.
           WaitForTheNextSecond();
@@ -328,8 +329,8 @@ TEST(ReadAheadOnWholeSeconds, AFileChangedInTheSecondItWasReadAheadIsOpenedAsItI
           change.apply(tree);
           const Opened served = OpenAndRead(*ahead, "C:\\docs\\cat.txt");
           const Opened now = OpenAndRead(*plain, "C:\\docs\\cat.txt");
-          checks.Check(served == now, name + ": the open gave \"" + served.bytes + "\" where one now gives \"" +
-                                          now.bytes + "\"");
+          checks.Check(served == now, name + ": the open gave \"" + served.bytes +
+                                          "\" where one now gives \"" + now.bytes + "\"");
           checks.Check(CoarseRealTime().tv_sec == second, name + ": took more than the second it must take");
         }
         return checks.Report();
