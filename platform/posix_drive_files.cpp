@@ -42,6 +42,10 @@ PosixDriveFiles::PosixDriveFiles(std::vector<std::pair<char, std::string>> roots
                                  AheadReaders::Limits readAhead)
     : roots_(GivenRoots(std::move(roots))), aheadLimits_(readAhead) {}
 
+PosixDriveFiles::~PosixDriveFiles() {
+  if (readers_) readers_->Stop();
+}
+
 std::vector<DriveFiles::Drive> PosixDriveFiles::Drives() {
   std::vector<Drive> drives;
   for (const DriveRoot& root : roots_.All()) drives.push_back({root.letter, root.label});
@@ -299,7 +303,7 @@ void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<
   }
   trail_.MarkAhead(at, node);
   visit_ = Visit{std::string(folder), node, true};
-  if (!readers_) readers_ = std::make_unique<AheadReaders>(aheadLimits_);
+  if (!readers_) readers_ = std::make_shared<AheadReaders>(aheadLimits_);
   readers_->Begin(walk, std::move(steps));
 }
 

@@ -30,6 +30,10 @@ class PosixDriveFiles : public DriveFiles {
   // file loop's next files are read ahead.
   explicit PosixDriveFiles(std::vector<std::pair<char, std::string>> roots,
                            AheadReaders::Limits readAhead = AheadReaders::Limits{});
+  // Stops the readers, without waiting for one held in a call to the drive.
+  ~PosixDriveFiles() override;
+  PosixDriveFiles(const PosixDriveFiles&) = delete;
+  PosixDriveFiles& operator=(const PosixDriveFiles&) = delete;
 
   std::vector<Drive> Drives() override;
   int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
@@ -87,7 +91,7 @@ class PosixDriveFiles : public DriveFiles {
   Visit visit_;
   std::shared_ptr<AheadServed> lastServed_;
   const AheadReaders::Limits aheadLimits_;
-  std::unique_ptr<AheadReaders> readers_;  // made with the first announcement
+  std::shared_ptr<AheadReaders> readers_;  // made with the first announcement
 };
 
 }  // namespace parlivo

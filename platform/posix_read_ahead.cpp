@@ -25,21 +25,37 @@ void SpinWhile(Condition condition, SteadyClock::time_point until) {
 
 AheadReaders::AheadReaders(Limits limits) : limits_(limits), next_(plan_.end()) {}
 
-AheadReaders::~AheadReaders() {
+// Stop() has joined or let go of every reader; the last of them to end, or
+// the owner, frees what is left.
+AheadReaders::~AheadReaders() = default;
+
+void AheadReaders::Stop() {
   DropAll();
+  std::vector<bool> making;
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
     Publish();
+    making = inStep_;
   }
   work_.notify_all();
   disk_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  // A reader that is not making a step ends at once; one that is may be held
+  // in its call for good, and ends when it returns, if ever.
+  for (std::size_t i = 0; i < threads_.size(); ++i) {
+    if (making[i]) {
+      threads_[i].detach();
+    } else {
+      threads_[i].join();
+    }
+  }
 }
 
 void AheadReaders::StartReaders() {
   const unsigned count = std::max({limits_.readers, limits_.diskReaders, 1u});
-  for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this, i] { Readers(i); });
+  inStep_.assign(count, false);
+  for (unsigned i = 0; i < count; ++i)
+    threads_.emplace_back([pool = shared_from_this(), i] { pool->Readers(i); });
 }
 
 void AheadReaders::Wake(bool readersAsleep) {
@@ -170,7 +186,7 @@ void AheadReaders::Readers(unsigned index) {
     SkipTaken();
     --queued_;
     Ready(*entry);
-    ++making_;
+    inStep_[index] = true;
     ++heldSteps_;
     entry->held = entry->step.files.size() * walk_.firstBytes;
     heldBytes_ += entry->held;
@@ -180,16 +196,12 @@ void AheadReaders::Readers(unsigned index) {
     std::vector<AheadStep> following;
     Make(*entry, walk, following);  // the step is this reader's alone while it makes it
     lock.lock();
+    inStep_[index] = false;
     bool wakeReaders = false;
     if (entry->dropped) {
       --heldSteps_;
       heldBytes_ -= entry->held;
-      // What it holds is let go of before the step counts as done: once none
-      // is being made, nothing of the drive is open.
-      lock.unlock();
-      entry.reset();
-      following.clear();
-      lock.lock();
+      LetGoOfOwnStep(entry, following, lock);
     } else {
       // A file's block is counted whole, as the bound reserved it.
       const std::size_t bytes = HeldBytes(entry->step);
@@ -201,7 +213,6 @@ void AheadReaders::Readers(unsigned index) {
         wakeReaders = idleReaders_ > 0;
       }
     }
-    --making_;
     Publish();
     const bool wakeMain = mainWaits_;
     if (wakeReaders || wakeMain) {
@@ -347,16 +358,33 @@ void AheadReaders::LetGoOfTheDropped(std::unique_lock<SpinLock>& lock) {
   if (graveyard_.empty()) return;
   std::vector<std::shared_ptr<Entry>> dropped;
   dropped.swap(graveyard_);
-  ++making_;  // what it holds counts as being made until it is closed
+  ++closing_;  // the main thread's DropAll waits for these closes, which take a moment
   lock.unlock();
   dropped.clear();
   lock.lock();
-  --making_;
+  --closing_;
   if (mainWaits_) {
     lock.unlock();
     made_.notify_all();
     lock.lock();
   }
+}
+
+void AheadReaders::LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<AheadStep>& following,
+                                  std::unique_lock<SpinLock>& lock) {
+  ++closing_;
+  lock.unlock();
+  entry.reset();
+  following.clear();
+  lock.lock();
+  --closing_;
+}
+
+void AheadReaders::WaitWhileClosing(std::unique_lock<SpinLock>& lock) {
+  if (closing_ == 0) return;
+  mainWaits_ = true;
+  made_.wait(lock, [this] { return closing_ == 0; });
+  mainWaits_ = false;
 }
 
 void AheadReaders::DropAll() {
@@ -368,12 +396,9 @@ void AheadReaders::DropAll() {
     walk_ = AheadWalk{};
     blocks_.clear();
     Publish();
-    // Every descriptor is closed before this returns, those of the steps being made too.
-    if (making_ > 0) {
-      mainWaits_ = true;
-      made_.wait(lock, [this] { return making_ == 0; });
-      mainWaits_ = false;
-    }
+    // The steps being made stay with their readers, who let go of them when
+    // their calls return; all the rest is closed before this returns.
+    WaitWhileClosing(lock);
     for (std::shared_ptr<Entry>& entry : graveyard_) letGo.push_back(std::move(entry));
     graveyard_.clear();
   }

@@ -8,7 +8,10 @@
 // queues the steps that follow it in the walk: its files, then its folders.
 // Nothing else crosses between the threads: the readers never see the chat,
 // the listing trail or the pump, and the main thread touches a step only
-// once the queue hands it over.
+// once the queue hands it over. Nor does the main thread ever wait for a
+// step that the walk has left behind: a reader may be held in a call to the
+// drive for long, or for good (a mount whose server never answers), and it
+// lets go of what that step opened when its call returns.
 #pragma once
 
 #include <sys/types.h>
@@ -72,7 +75,9 @@ inline unsigned DefaultDiskReaders() {
   return std::thread::hardware_concurrency() <= 3 ? DefaultReaders() : 16u;
 }
 
-class AheadReaders {
+// Made as a shared object, which each reader holds too: a reader held in a
+// call to the drive when the pool stops is left to finish on its own.
+class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
  public:
   struct Limits {
     unsigned readers = DefaultReaders();  // none: nothing is read ahead
@@ -88,7 +93,6 @@ class AheadReaders {
     std::chrono::milliseconds moment{50};
   };
   explicit AheadReaders(Limits limits);
-  // Drops everything and stops the readers.
   ~AheadReaders();
   AheadReaders(const AheadReaders&) = delete;
   AheadReaders& operator=(const AheadReaders&) = delete;
@@ -123,9 +127,14 @@ class AheadReaders {
   // them go again: one thread's heap makes and takes them all.
   void TopUpBlocks();
 
-  // Drops every step, waits for those being made, and closes everything
-  // they held: the read-ahead ends.
+  // Drops every step and closes everything they held, but for what a step
+  // being made holds, which its reader closes once its call returns: the
+  // read-ahead ends, without waiting for any reader.
   void DropAll();
+  // Drops everything and stops the readers: those that are not making a step
+  // end now, the others once their calls return (the pool lives as long as
+  // they do). Nothing is read ahead after it.
+  void Stop();
 
   const Limits& Bounds() const { return limits_; }
 
@@ -180,8 +189,15 @@ class AheadReaders {
   void LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo);
   // A reader's part of that, with the lock held (it is let go of meanwhile).
   void LetGoOfTheDropped(std::unique_lock<SpinLock>& lock);
-  // The main thread's wait for a reader to finish `entry`.
+  // Lets go of a step dropped while reader `index` made it, and of the steps
+  // that followed from it, with the lock held (it is let go of meanwhile).
+  void LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<AheadStep>& following,
+                      std::unique_lock<SpinLock>& lock);
+  // The main thread's wait for a reader to finish `entry`, when the walk needs it.
   void WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry);
+  // The main thread's wait for the closes a reader has begun: a moment, for
+  // they close only what the drive has opened already.
+  void WaitWhileClosing(std::unique_lock<SpinLock>& lock);
   // Moves the first step to take past those taken since.
   void SkipTaken();
   // Whether readers that stopped for room should hear that a good part is free again.
@@ -208,7 +224,7 @@ class AheadReaders {
   // Steps queued beyond this many are not added to by further listings until the walk catches up.
   static constexpr std::size_t kMostQueued = 16384;
   std::size_t queued_ = 0;      // steps no reader has taken
-  std::size_t making_ = 0;      // steps a reader makes now, dropped ones included
+  std::size_t closing_ = 0;     // readers closing what was let go of, outside the lock
   std::size_t heldSteps_ = 0;   // taken by a reader and not by the walk
   std::size_t heldBytes_ = 0;
   std::size_t idleReaders_ = 0;  // readers asleep, waiting for work or room
@@ -225,6 +241,7 @@ class AheadReaders {
   bool mainWaits_ = false;
   bool stop_ = false;
   std::vector<std::thread> threads_;  // started with the first walk ahead
+  std::vector<bool> inStep_;          // by reader: making a step, outside the lock
 };
 
 }  // namespace parlivo

@@ -42,6 +42,18 @@ int OpenDescriptors() {
   return count;
 }
 
+// The descriptors open once the readers' calls that were under way when the
+// read-ahead ended have returned: each reader closes what its step opened
+// then, and nothing else stays open (at most a few seconds are waited).
+int OpenDescriptorsOnceTheReadersReturn(int expected) {
+  int count = OpenDescriptors();
+  for (int i = 0; i < 5000 && count != expected; ++i) {
+    std::this_thread::sleep_for(milliseconds(1));
+    count = OpenDescriptors();
+  }
+  return count;
+}
+
 // The first bytes of a file as the text loader reads them: its code, size and bytes.
 struct Opened {
   int code = -1;
@@ -356,13 +368,13 @@ TEST_F(ReadAhead, EndsWithNothingOpenOrQueuedWhateverWasTaken) {
   EXPECT_EQ(OpenAndRead(*drive, "C:\\many\\file0.txt").code, kIoOk);
   EXPECT_EQ(OpenAndRead(*drive, "C:\\many\\file7.txt").code, kIoOk);
   drive->EndReadAhead();
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(OpenDescriptorsOnceTheReadersReturn(before), before);
   // A new announcement replaces the old one, which lets go of all it held.
   Announce(*drive, "C:\\many", views);
   Announce(*drive, "C:\\many", {views[299]});
   LetTheReadersRead();
   drive->EndReadAhead();
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(OpenDescriptorsOnceTheReadersReturn(before), before);
 }
 
 // A drive that passes everything on but the read-ahead.
@@ -529,7 +541,7 @@ TEST_F(ReadAhead, NothingStaysOpenAfterARoundOrWhenTheChatEndsMidway) {
       if (endAt > 0 && ++pumps == endAt) chat.state.StopChat = true;  // End Chat
     };
     testing::RunGuardedRound(chat.state, "a round that ends");
-    EXPECT_EQ(OpenDescriptors(), before) << "ended at pump " << endAt;
+    EXPECT_EQ(OpenDescriptorsOnceTheReadersReturn(before), before) << "ended at pump " << endAt;
   }
 }
 
