@@ -101,6 +101,8 @@ void AheadReaders::Continue(std::vector<AheadStep> steps, std::shared_ptr<const 
 bool AheadReaders::ReaderMayTakeNext() const {
   if (next_ == plan_.end()) return false;
   const AheadStep& step = (*next_)->step;
+  // A folder's further files are queued as the walk comes to them: no reader goes past them meanwhile.
+  if (step.kind == AheadStep::Kind::kMore) return false;
   // A listing queues the steps below it: past this many queued, the walk is left to catch up.
   if (step.kind == AheadStep::Kind::kList && queued_ > kMostQueued) return false;
   // One step is always let through, however large, so that none waits for room forever.
@@ -135,8 +137,7 @@ void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadSt
     return;
   }
   ListAheadOne(step, walk.device);
-  if (step.listing)
-    StepsOfListing(*step.listing, step.hostFolder, step.depth, step.node, step.folder, walk, 0, following);
+  StepsOfListing(step, walk, following);
 }
 
 // A file the system holds in memory is opened, read and closed in some tens
@@ -249,7 +250,8 @@ bool AheadReaders::ListingBeingMade(std::string_view hostFolder, std::chrono::mi
   return still;
 }
 
-std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFolder, std::uint64_t& node) {
+std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFolder, std::uint64_t& node,
+                                                         AheadFiles& files) {
   std::vector<std::shared_ptr<Entry>> letGo;
   letGo.push_back(std::move(taken_));  // the walk is done with the files of the folder before
   std::unique_ptr<FolderListing> listing;
@@ -269,6 +271,8 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
     if (entry->state.load(std::memory_order_relaxed) == Entry::State::kMade && step.listing &&
         AheadNow() - step.listedAt <= moment) {
       listing = std::move(step.listing);
+      files = AheadFiles{std::move(step.candidates), step.candidatesQueued, step.folder, step.depth,
+                         walk_.device, walk_.firstBytes};
     } else {
       PopBelow(at, letGo);  // what followed from a listing made too early goes with it
     }
@@ -335,6 +339,23 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
   }
   if (lowOnBlocks) TopUpBlocks();
   return FromTaken(index, past);
+}
+
+bool AheadReaders::MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, bool last) {
+  std::vector<std::shared_ptr<Entry>> letGo;
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = mores_.find(node);
+    if (found == mores_.end()) return false;
+    const Plan::iterator more = found->second;
+    InsertAfter(more == plan_.begin() ? plan_.end() : std::prev(more), std::move(steps));
+    if (last) Remove(more, letGo);
+    Publish();
+    wake = idleReaders_ > 0 && ReaderMayTakeNext();
+  }
+  Wake(wake);
+  return true;
 }
 
 void AheadReaders::TopUpBlocks() {

@@ -104,11 +104,12 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // The test that the files read from now on are tested with.
   void UseTest(std::shared_ptr<const AheadTest> test);
   // The listing a reader made of `hostFolder` for the walk's visit, at most
-  // a moment ago, waiting while it is being made; `node` is its mark. Null
-  // when there is none: the walk lists the folder itself, and where the
-  // walk ahead expected it there (`node` not 0), it hands on the steps that
-  // follow from its listing with Continue.
-  std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node);
+  // a moment ago, waiting while it is being made; `node` is its mark, and
+  // `files` the files of the folder that the walk will open, the first
+  // stretch of them queued. Null when there is none: the walk lists the
+  // folder itself, and where the walk ahead expected it there (`node` not
+  // 0), it hands on the steps that follow from its listing with Continue.
+  std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node, AheadFiles& files);
   // Whether a reader is still listing `hostFolder` for the walk's visit after
   // waiting `upTo` for it: a large folder takes a while, and the walk serves
   // the window system meanwhile, as it does while it lists one itself.
@@ -122,6 +123,11 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // itself. Null when the file was not to be read ahead.
   std::shared_ptr<AheadFile> TakeFile(std::uint64_t node, std::uint32_t index);
   // Either take drops the steps queued before the one it takes: the walk has passed them.
+
+  // Queues the next stretch of the files of the listing marked `node` where
+  // its mark stands, taking the mark away when `last`; false when the mark
+  // is gone (the walk ahead was dropped there).
+  bool MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, bool last);
 
   // Blocks for the files' first bytes, made by the main thread, which lets
   // them go again: one thread's heap makes and takes them all.
@@ -218,6 +224,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::unordered_map<std::string_view, Plan::iterator> lists_;  // by the folder's host path
   // The first Read step left of each listing's, by its mark: the others follow it.
   std::unordered_map<std::uint64_t, Plan::iterator> reads_;
+  // The mark where each listing's files go on, by the listing's mark.
+  std::unordered_map<std::uint64_t, Plan::iterator> mores_;
   // The Read step the walk took last, out of the plan, and its next file.
   std::shared_ptr<Entry> taken_;
   std::size_t takenNext_ = 0;

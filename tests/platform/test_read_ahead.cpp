@@ -490,6 +490,54 @@ TEST_F(ReadAhead, AListingMadeAheadServesOneVisitOfItsRoundAndNoOther) {
   }
 }
 
+// A folder of many stretches of files: each stretch is queued as the walk
+// comes to it, whether a reader listed the folder or the walk did, and every
+// file is served by the read-ahead as the walk takes it.
+TEST_F(ReadAhead, AFolderOfManyStretchesIsReadAheadAllThrough) {
+  const std::size_t count = kFilesPerStretch * 3 + 77;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) {
+    names.push_back("n" + std::to_string(10000 + i) + ".txt");
+    tree_.File("many/" + names.back(), "Note " + std::to_string(i) + ".\r\n");
+  }
+  tree_.File("top.txt", "Nothing.\r\n");
+  LetTheFilesAge();
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  for (const bool listedAhead : {true, false}) {
+    SCOPED_TRACE(listedAhead ? "listed ahead by a reader" : "listed by the walk");
+    const auto drive = Drive();
+    if (listedAhead) {
+      Announce(*drive, "C:", {"top.txt"}, std::make_shared<ReachingTest>());
+      LetTheReadersRead();
+    }
+    Announce(*drive, "C:\\many", views);
+    std::size_t served = 0;
+    for (const std::string& name : names) {
+      const std::string path = "C:\\many\\" + name;
+      const Opened opened = OpenAndRead(*drive, path);
+      AheadFinding finding;
+      served += drive->FindingOfLastOpen(path, opened.bytes.size(), finding) != nullptr;
+    }
+    EXPECT_EQ(served, count) << "files opened as any file, not read ahead";
+    drive->EndReadAhead();
+  }
+}
+
+TEST_F(ReadAhead, ARoundOverAFolderOfManyStretchesSeesTheSameAsWithoutIt) {
+  for (std::size_t f = 0; f < kFilesPerStretch * 2 + 100; ++f) {
+    const std::string n = std::to_string(f);
+    tree_.File("a/many/n" + std::to_string(10000 + f) + ".txt",
+               f % 97 == 5 ? "The dog " + n + " barked.\r\n" : "Nothing here " + n + ".\r\n");
+  }
+  tree_.File("a/pets.txt", "The cat sat on the mat.\r\n");
+  tree_.Folder("!first");  // the root's first entry, which the walk passes over
+  for (const int sendAt : {0, 700}) {
+    const RoundSeen with = RoundOver(tree_, true, sendAt, false);
+    EXPECT_EQ(with, RoundOver(tree_, false, sendAt, false)) << "message sent at pump " << sendAt;
+    EXPECT_GT(with.answers.size(), 5u) << sendAt;
+  }
+}
+
 // Keeps the tests the file loop hands the drive with each announcement.
 class KeepingTheTests : public WithoutReadAhead {
  public:
