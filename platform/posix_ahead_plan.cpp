@@ -97,7 +97,8 @@ void AheadReaders::PopBelow(Plan::iterator at, std::vector<std::shared_ptr<Entry
   const AheadStep& folder = (*at)->step;
   for (Plan::iterator next = std::next(at); next != plan_.end(); next = std::next(at)) {
     const AheadStep& step = (*next)->step;
-    const bool below = step.depth > folder.depth || (step.kind != AheadStep::Kind::kList && step.node == folder.node);
+    const bool below =
+        step.depth > folder.depth || (step.kind != AheadStep::Kind::kList && step.node == folder.node);
     if (!below) break;
     Remove(next, letGo);
   }

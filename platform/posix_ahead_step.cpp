@@ -156,7 +156,8 @@ void FirstStretch(const FolderListing& listing, std::uint64_t node, AheadFiles& 
 
 // The entries of the listing that `names` name, which come in listing order:
 // found by going through the listing once, not by a look-up for each name.
-std::vector<std::uint32_t> EntriesOf(const FolderListing& listing, const std::vector<std::string_view>& names) {
+std::vector<std::uint32_t> EntriesOf(const FolderListing& listing,
+                                     const std::vector<std::string_view>& names) {
   std::vector<std::uint32_t> entries;
   entries.reserve(names.size());
   const CaseBlindNames& all = listing.names;

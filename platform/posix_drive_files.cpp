@@ -262,8 +262,8 @@ void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::
 }
 
 bool PosixDriveFiles::StepsOfAnnounced(std::string_view folder, const std::vector<std::string_view>& names,
-                                       AheadWalk& walk, std::uint64_t node, std::size_t& at, AheadFiles& files,
-                                       std::vector<AheadStep>& steps) {
+                                       AheadWalk& walk, std::uint64_t node, std::size_t& at,
+                                       AheadFiles& files, std::vector<AheadStep>& steps) {
   // The folder as the listing just made shows it, held open, on the drive's device.
   const DrivePathNames folderNames(folder);
   ResolvedPath resolved;
@@ -278,8 +278,8 @@ bool PosixDriveFiles::StepsOfAnnounced(std::string_view folder, const std::vecto
   if (!held->Valid()) return false;
   walk.device = device;
   const int depth = static_cast<int>(at) + 1;  // the walk's depth of the folder: the root is 1
-  StepsOfWalkListing(*level->listing, names, resolved.hostPath, depth, node, held, walk, at == 0 ? 1 : 0, files,
-                     steps);
+  StepsOfWalkListing(*level->listing, names, resolved.hostPath, depth, node, held, walk, at == 0 ? 1 : 0,
+                     files, steps);
   return true;
 }
 

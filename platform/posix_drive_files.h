@@ -73,7 +73,8 @@ class PosixDriveFiles : public DriveFiles {
   // `node`; `at` is the folder's place on the trail, the walk's device is
   // filled in, and `files` for the stretches that follow.
   bool StepsOfAnnounced(std::string_view folder, const std::vector<std::string_view>& names, AheadWalk& walk,
-                        std::uint64_t node, std::size_t& at, AheadFiles& files, std::vector<AheadStep>& steps);
+                        std::uint64_t node, std::size_t& at, AheadFiles& files,
+                        std::vector<AheadStep>& steps);
   // The file of `path` as read ahead, when it serves; null to open it as any file.
   std::unique_ptr<ReadFile> ServedAhead(std::string_view path);
   // The walk opens entry `index` of the visited folder, listed in `level`:

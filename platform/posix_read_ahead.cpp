@@ -271,8 +271,12 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
     if (entry->state.load(std::memory_order_relaxed) == Entry::State::kMade && step.listing &&
         AheadNow() - step.listedAt <= moment) {
       listing = std::move(step.listing);
-      files = AheadFiles{std::move(step.candidates), step.candidatesQueued, step.folder, step.depth,
-                         walk_.device, walk_.firstBytes};
+      files = AheadFiles{std::move(step.candidates),
+                         step.candidatesQueued,
+                         step.folder,
+                         step.depth,
+                         walk_.device,
+                         walk_.firstBytes};
     } else {
       PopBelow(at, letGo);  // what followed from a listing made too early goes with it
     }

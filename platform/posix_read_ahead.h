@@ -109,7 +109,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // stretch of them queued. Null when there is none: the walk lists the
   // folder itself, and where the walk ahead expected it there (`node` not
   // 0), it hands on the steps that follow from its listing with Continue.
-  std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node, AheadFiles& files);
+  std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node,
+                                             AheadFiles& files);
   // Whether a reader is still listing `hostFolder` for the walk's visit after
   // waiting `upTo` for it: a large folder takes a while, and the walk serves
   // the window system meanwhile, as it does while it lists one itself.
