@@ -36,6 +36,9 @@ ListingTrail::Use UseOfListing(std::uint8_t mask, std::string_view wildcard) {
 // A name or folder that is not where a kept listing put it.
 bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
 
+// A listing hands out this many entries between two pumps, a millisecond's work or less.
+constexpr std::size_t kEntriesBetweenPumps = 16384;
+
 }  // namespace
 
 PosixDriveFiles::PosixDriveFiles() : roots_(DiscoverDrives()) {}
@@ -167,14 +170,14 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
     if (madeAhead) visit_.files = std::move(aheadFiles);
   }
   const std::int64_t freshSince = AheadNow() - std::chrono::nanoseconds(aheadLimits_.moment).count();
-  const FolderListing* listed =
-      trail_.ListFor(use, names.Count(), folder.hostPath, device,
-                     names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump, std::move(madeAhead),
-                     aheadNode, freshSince);
-  if (!listed) {
+  if (!trail_.ListFor(use, names.Count(), folder.hostPath, device,
+                      names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump,
+                      std::move(madeAhead), aheadNode, freshSince)) {
     missed = true;  // the folder may have been renamed since the listing that led here
     return kIoPathNotFound;
   }
+  // Held, since the pump below may run a handler that lists the folder afresh.
+  const std::shared_ptr<const FolderListing> listed = trail_.At(names.Count())->listing;
 
   rec.entries.reserve(listed->names.Size() + 2);
   if (names.Count() > 0 && (mask & kAttrDirectory)) {
@@ -182,11 +185,17 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
       if (MatchesDosWildcard(wildcard, dots)) rec.entries.push_back({dots, kAttrDirectory});
   }
   for (std::size_t i = 0; i < listed->names.Size(); ++i) {
+    // The entries of a large folder take a while too: the window system is served between their pieces.
+    if (pump && i > 0 && i % kEntriesBetweenPumps == 0) pump->Pump();
     const std::uint8_t attributes = listed->attributes[i];
     const std::string_view name = listed->names.ShownName(i);
-    if (Wanted(attributes, mask) && MatchesDosWildcard(wildcard, name))
-      rec.entries.push_back({std::string(name), attributes});
+    if (Wanted(attributes, mask) && MatchesDosWildcard(wildcard, name)) {
+      DirEntry& entry = rec.entries.emplace_back();
+      entry.name.assign(name);
+      entry.attributes = attributes;
+    }
   }
+  if (pump && listed->names.Size() > kEntriesBetweenPumps) pump->Pump();
   if (rec.entries.empty()) return kIoNoMoreFiles;
   rec.current = rec.entries.front();
   rec.next = 1;

@@ -1,6 +1,9 @@
 #include "platform/posix_read_ahead.h"
 
 #include <immintrin.h>
+#include <malloc.h>
+
+#include <mutex>
 
 namespace parlivo {
 namespace {
@@ -19,6 +22,22 @@ void SpinWhile(Condition condition, SteadyClock::time_point until) {
     }
     if (SteadyClock::now() >= until) return;
   }
+}
+
+// Each reader allocates from a heap of its own, where the large blocks of a
+// listing it made stay as room once freed, if the allocator served them from
+// there: left to itself it does so for ever larger blocks once the main
+// thread has freed one (up to 32 MB), and after some rounds every reader's
+// heap kept the room of the largest folder it listed (116 MB after 20
+// rounds over a folder of 200,000 files, against 55 MB without readers).
+// Blocks of a megabyte and more are mapped apart and given back whole when
+// freed, and a heap gives back free room at its top past 4 MB: 68 MB.
+void KeepTheHeapsFlat() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
+  });
 }
 
 }  // namespace
@@ -52,6 +71,7 @@ void AheadReaders::Stop() {
 }
 
 void AheadReaders::StartReaders() {
+  KeepTheHeapsFlat();
   const unsigned count = std::max({limits_.readers, limits_.diskReaders, 1u});
   inStep_.assign(count, false);
   for (unsigned i = 0; i < count; ++i)
@@ -71,8 +91,11 @@ void AheadReaders::Begin(AheadWalk walk, std::vector<AheadStep> steps) {
     std::lock_guard lock(mutex_);
     DropPlan(letGo);
     walk_ = std::move(walk);
-    if (blockSize_ != walk_.firstBytes + 1) blocks_.clear();
-    blockSize_ = walk_.firstBytes + 1;
+    // The spare blocks serve every walk ahead that reads as many bytes.
+    if (walk_.firstBytes > 0 && blockSize_ != walk_.firstBytes + 1) {
+      blocks_.clear();
+      blockSize_ = walk_.firstBytes + 1;
+    }
     InsertAfter(plan_.end(), std::move(steps));
     Publish();
     wake = idleReaders_ > 0 && ReaderMayTakeNext();
@@ -383,33 +406,17 @@ void AheadReaders::LetGoOfTheDropped(std::unique_lock<SpinLock>& lock) {
   if (graveyard_.empty()) return;
   std::vector<std::shared_ptr<Entry>> dropped;
   dropped.swap(graveyard_);
-  ++closing_;  // the main thread's DropAll waits for these closes, which take a moment
   lock.unlock();
   dropped.clear();
   lock.lock();
-  --closing_;
-  if (mainWaits_) {
-    lock.unlock();
-    made_.notify_all();
-    lock.lock();
-  }
 }
 
 void AheadReaders::LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<AheadStep>& following,
                                   std::unique_lock<SpinLock>& lock) {
-  ++closing_;
   lock.unlock();
   entry.reset();
   following.clear();
   lock.lock();
-  --closing_;
-}
-
-void AheadReaders::WaitWhileClosing(std::unique_lock<SpinLock>& lock) {
-  if (closing_ == 0) return;
-  mainWaits_ = true;
-  made_.wait(lock, [this] { return closing_ == 0; });
-  mainWaits_ = false;
 }
 
 void AheadReaders::DropAll() {
@@ -419,11 +426,12 @@ void AheadReaders::DropAll() {
     std::unique_lock lock(mutex_);
     DropPlan(letGo);
     walk_ = AheadWalk{};
-    blocks_.clear();
+    // The spare blocks are kept for the next round: freeing them all here
+    // took the main thread 3 to 4 ms at the end of a round.
     Publish();
     // The steps being made stay with their readers, who let go of them when
-    // their calls return; all the rest is closed before this returns.
-    WaitWhileClosing(lock);
+    // their calls return, and so does what a reader is closing now; all the
+    // rest is closed before this returns.
     for (std::shared_ptr<Entry>& entry : graveyard_) letGo.push_back(std::move(entry));
     graveyard_.clear();
   }

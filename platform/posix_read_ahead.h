@@ -135,8 +135,9 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   void TopUpBlocks();
 
   // Drops every step and closes everything they held, but for what a step
-  // being made holds, which its reader closes once its call returns: the
-  // read-ahead ends, without waiting for any reader.
+  // being made holds, which its reader closes once its call returns, and
+  // what a reader is closing at that moment: the read-ahead ends, without
+  // waiting for any reader.
   void DropAll();
   // Drops everything and stops the readers: those that are not making a step
   // end now, the others once their calls return (the pool lives as long as
@@ -196,15 +197,12 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   void LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo);
   // A reader's part of that, with the lock held (it is let go of meanwhile).
   void LetGoOfTheDropped(std::unique_lock<SpinLock>& lock);
-  // Lets go of a step dropped while reader `index` made it, and of the steps
-  // that followed from it, with the lock held (it is let go of meanwhile).
+  // Lets go of a step dropped while a reader made it, and of the steps that
+  // followed from it, with the lock held (it is let go of meanwhile).
   void LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<AheadStep>& following,
                       std::unique_lock<SpinLock>& lock);
   // The main thread's wait for a reader to finish `entry`, when the walk needs it.
   void WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry);
-  // The main thread's wait for the closes a reader has begun: a moment, for
-  // they close only what the drive has opened already.
-  void WaitWhileClosing(std::unique_lock<SpinLock>& lock);
   // Moves the first step to take past those taken since.
   void SkipTaken();
   // Whether readers that stopped for room should hear that a good part is free again.
@@ -233,7 +231,6 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // Steps queued beyond this many are not added to by further listings until the walk catches up.
   static constexpr std::size_t kMostQueued = 16384;
   std::size_t queued_ = 0;      // steps no reader has taken
-  std::size_t closing_ = 0;     // readers closing what was let go of, outside the lock
   std::size_t heldSteps_ = 0;   // taken by a reader and not by the walk
   std::size_t heldBytes_ = 0;
   std::size_t idleReaders_ = 0;  // readers asleep, waiting for work or room
