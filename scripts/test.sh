@@ -45,8 +45,8 @@ bash "$root/scripts/build.sh" "$root/build-asan" -DPARLIVO_SANITIZE=ON -DPARLIVO
 echo "== the read-ahead's tests built with ThreadSanitizer"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLIVO_SANITIZE=OFF -DPARLIVO_BENCH=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$root/build-tsan" -j"$jobs" --target test_read_ahead test_hostile_drive
-for test in test_read_ahead test_hostile_drive; do
+cmake --build "$root/build-tsan" -j"$jobs" --target test_read_ahead test_hostile_drive test_hostile_stuck_drive
+for test in test_read_ahead test_hostile_drive test_hostile_stuck_drive; do
   (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1:exitcode=66 QT_QPA_PLATFORM=offscreen \
     setarch "$(uname -m)" -R "tests/$test" --gtest_brief=1)
 done
