@@ -31,12 +31,13 @@ void SpinWhile(Condition condition, SteadyClock::time_point until) {
 // heap kept the room of the largest folder it listed (116 MB after 20
 // rounds over a folder of 200,000 files, against 55 MB without readers).
 // Blocks of a megabyte and more are mapped apart and given back whole when
-// freed, and a heap gives back free room at its top past 4 MB: 68 MB.
+// freed, and a heap gives back free room at its top past 2 MB: 65 MB after
+// 20 such rounds, and a megabyte more or less over a wide tree.
 void KeepTheHeapsFlat() {
   static std::once_flag once;
   std::call_once(once, [] {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 2 << 20);
   });
 }
 
