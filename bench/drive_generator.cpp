@@ -271,6 +271,22 @@ long MakeLargeFolder(Draws& draws, Folder& root, long entries) {
   return entries;
 }
 
+// An export's folder: numbered notes of a few hundred bytes each, every one a text file.
+std::uint64_t MakeOneFolderOfTexts(Draws& draws, Folder& root, long files) {
+  const std::string name = FreshName(draws, root, "export", "");
+  const std::string folder = root.hostPath + "/" + name;
+  std::filesystem::create_directory(folder);
+  std::uint64_t bytes = 0;
+  for (long i = 0; i < files; ++i) {
+    char note[32];
+    std::snprintf(note, sizeof note, draws.Percent(35) ? "NOTE%06ld.TXT" : "note%06ld.txt", i + 1);
+    const std::string text = Prose(draws, draws.Skewed(200, 2000), "\r\n", false);
+    WriteFile(folder + "/" + note, text);
+    bytes += text.size();
+  }
+  return bytes;
+}
+
 }  // namespace
 
 DriveTreeStats GenerateDriveTree(const std::string& root, const DriveTreeSize& size) {
@@ -323,9 +339,16 @@ DriveTreeStats GenerateDriveTree(const std::string& root, const DriveTreeSize& s
     stats.allBytes += 64 * static_cast<std::uint64_t>(size.largeFolderEntries);
     ++stats.folders;
   }
+  if (size.oneFolderTextFiles > 0) {
+    const std::uint64_t bytes = MakeOneFolderOfTexts(draws, folders[0], size.oneFolderTextFiles);
+    stats.textFiles += size.oneFolderTextFiles;
+    stats.textBytes += bytes;
+    stats.allBytes += bytes;
+    ++stats.folders;
+  }
   for (const Folder& folder : folders)
     stats.largestFolder = std::max(stats.largestFolder, static_cast<long>(folder.names.size()));
-  stats.largestFolder = std::max(stats.largestFolder, size.largeFolderEntries);
+  stats.largestFolder = std::max({stats.largestFolder, size.largeFolderEntries, size.oneFolderTextFiles});
   return stats;
 }
 

@@ -15,6 +15,9 @@ struct DriveTreeSize {
   // Entries of one large folder below the root, as a camera's or a mail
   // program's folder holds them: pictures of other kinds than .bmp, not read.
   long largeFolderEntries = 0;
+  // Small text files of one folder below the root, besides `textFiles`, as
+  // an export of notes or mail holds them: every one is read.
+  long oneFolderTextFiles = 0;
 };
 
 struct DriveTreeStats {

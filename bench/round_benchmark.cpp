@@ -10,8 +10,9 @@
 //   round_benchmark [--sizes 2000,20000] [--large] [--cold] [--runs 5] [--seed 1] [--tree DIR]
 //
 // makes one tree per size in a temporary folder (--large adds one of 200,000
-// text files, which takes a while; trees of 20,000 text files and more hold a
-// camera folder of 20,000 pictures) and measures each in a fresh process of
+// text files, and one of a single folder of 200,000 small text files, which
+// take a while; trees of 20,000 text files and more hold a camera folder of
+// 20,000 pictures) and measures each in a fresh process of
 // its own (so that peak memory is the round's alone), then prints the table
 // and the targets. --tree measures the folder DIR as it stands instead.
 // --cold measures each tree a second time with its page cache dropped before
@@ -19,9 +20,10 @@
 // --readers and --ahead-kb set the drive's read-ahead (0 readers: none), for
 // measuring its pool and the bytes it holds.
 //
-//   round_benchmark --make-tree EMPTY_FOLDER TEXT_FILES SEED
+//   round_benchmark --make-tree EMPTY_FOLDER TEXT_FILES SEED [ONE_FOLDER_TEXT_FILES]
 //
-// only writes a tree, for measurements made elsewhere, and
+// only writes a tree (with that many text files in one folder besides), for
+// measurements made elsewhere, and
 //
 //   round_benchmark --rounds-only TREE TEXT_FILES RUNS [--readers N] [--ahead-kb KB]
 //
@@ -64,6 +66,8 @@ using Clock = std::chrono::steady_clock;
 // Trees of this many text files or more hold a folder of kLargeFolder entries.
 constexpr long kLargeFolderFrom = 20000;
 constexpr long kLargeFolder = 20000;
+// --large measures a tree of one folder of this many text files too.
+constexpr long kOneFolderTextFiles = 200000;
 
 double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -369,7 +373,26 @@ std::vector<long> ParseSizes(const std::string& list) {
   return sizes;
 }
 
-int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, std::uint64_t seed, bool cold) {
+// A tree of one folder of `files` small text files, measured as the trees of each size are.
+bool MeasureOneFolder(long files, int runs, std::uint64_t seed, bool cold, std::vector<Row>& rows) {
+  TemporaryFolder folder("parlivo-bench-");
+  const Clock::time_point start = Clock::now();
+  Row row;
+  row.name = std::to_string(files) + " in one folder";
+  row.oneFolder = true;
+  row.stats = GenerateDriveTree(folder.path(), {0, seed, 0, files});
+  sync();
+  std::printf("tree of one folder of %ld text files (%.1f MB of text) made in %.1f s; measuring...\n",
+              row.stats.textFiles, row.stats.textBytes / 1e6,
+              MillisecondsBetween(start, Clock::now()) / 1000);
+  std::fflush(stdout);
+  if (!Measure(folder.path(), row.stats.textFiles, runs, cold, row)) return false;
+  rows.push_back(row);
+  return true;
+}
+
+int RunAll(const std::vector<long>& sizes, long oneFolder, const std::string& tree, int runs,
+           std::uint64_t seed, bool cold) {
   std::vector<Row> rows;
   for (const long size : sizes) {
     TemporaryFolder folder("parlivo-bench-");
@@ -394,6 +417,10 @@ int RunAll(const std::vector<long>& sizes, const std::string& tree, int runs, st
       std::fprintf(stderr, "measuring the tree of %ld files with today's text failed\n", size);
       return 1;
     }
+  }
+  if (oneFolder > 0 && !MeasureOneFolder(oneFolder, runs, seed, cold, rows)) {
+    std::fprintf(stderr, "measuring the tree of one folder of %ld files failed\n", oneFolder);
+    return 1;
   }
   if (!tree.empty()) {
     Row row;
@@ -430,10 +457,12 @@ int main(int argc, char** argv) {
     return MeasureTree(argc, argv, argv[2], std::atol(argv[3]), std::atoi(argv[4]), cold, readAhead,
                        std::strcmp(argv[1], "--rounds-only") == 0);
   }
-  if (argc == 5 && std::strcmp(argv[1], "--make-tree") == 0) {  // a tree to keep, for other measurements
+  if ((argc == 5 || argc == 6) &&
+      std::strcmp(argv[1], "--make-tree") == 0) {  // a tree to keep, for other measurements
     const long size = std::atol(argv[3]);
-    GenerateDriveTree(
-        argv[2], {size, std::strtoull(argv[4], nullptr, 10), size >= kLargeFolderFrom ? kLargeFolder : 0});
+    GenerateDriveTree(argv[2],
+                      {size, std::strtoull(argv[4], nullptr, 10), size >= kLargeFolderFrom ? kLargeFolder : 0,
+                       argc == 6 ? std::atol(argv[5]) : 0});
     return 0;
   }
 
@@ -471,5 +500,5 @@ int main(int argc, char** argv) {
   // A folder given alone is measured alone.
   if (sizes.empty() && (tree.empty() || large)) sizes = {2000, 20000};
   if (large) sizes.push_back(200000);
-  return RunAll(sizes, tree, runs, seed, cold);
+  return RunAll(sizes, large ? kOneFolderTextFiles : 0, tree, runs, seed, cold);
 }

@@ -103,10 +103,21 @@ void PrintTargets(const std::vector<Row>& rows) {
                 larger.name.c_str(), smaller.name.c_str(), low, high, (high / low - 1) * 100,
                 Verdict(high <= low * 1.1));
   }
+  // One huge folder costs no more memory nor longer gaps than a wide tree.
+  for (const Row& row : rows) {
+    if (!row.oneFolder) continue;
+    double rowGap = 0, rowPeak = 0;
+    for (const auto& [mode, figures] : Modes(row)) {
+      rowGap = std::max(rowGap, figures->at("gap_ms"));
+      rowPeak = std::max(rowPeak, figures->at("hwm_kb") / 1024);
+    }
+    std::printf("  round over %s: peak memory under 80 MB, %.1f MB  %s; no gap above 10 ms, %.3f ms  %s\n",
+                row.name.c_str(), rowPeak, Verdict(rowPeak < 80), rowGap, Verdict(rowGap <= 10));
+  }
   // Linear time: each text file costs as much in the largest tree as in the one before it.
   std::vector<const Row*> generated;
   for (const Row& row : rows)
-    if (row.stats.textFiles > 0) generated.push_back(&row);
+    if (row.stats.textFiles > 0 && !row.oneFolder) generated.push_back(&row);
   if (generated.size() >= 2) {
     const Row& smaller = *generated[generated.size() - 2];
     const Row& larger = *generated.back();

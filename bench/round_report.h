@@ -12,10 +12,11 @@
 namespace parlivo::bench {
 
 struct Row {
-  std::string name;      // the tree's size, or the folder measured
-  DriveTreeStats stats;  // of a generated tree; a folder's counts come from the round
-  Figures figures;       // warm: the tree's pages cached
-  Figures coldFigures;   // with --cold: the tree's page cache dropped before every run
+  std::string name;        // the tree's size, or the folder measured
+  DriveTreeStats stats;    // of a generated tree; a folder's counts come from the round
+  Figures figures;         // warm: the tree's pages cached
+  Figures coldFigures;     // with --cold: the tree's page cache dropped before every run
+  bool oneFolder = false;  // a tree of one folder of text files, beside the trees of each size
 };
 
 void PrintTable(const std::vector<Row>& rows, int runs, std::uint64_t seed);

@@ -33,8 +33,10 @@ void AheadReaders::InsertAfter(Plan::iterator at, std::vector<AheadStep> steps) 
     const AheadStep& queued = (*placed)->step;
     if (queued.kind == AheadStep::Kind::kList) {
       lists_.emplace(std::string_view(queued.hostFolder), placed);
-    } else {
+    } else if (queued.kind == AheadStep::Kind::kRead) {
       reads_.emplace(queued.node, placed);  // the first of its listing's stays the one found
+    } else {
+      mores_.emplace(queued.node, placed);
     }
     ++queued_;
   }
@@ -52,6 +54,9 @@ void AheadReaders::Remove(Plan::iterator at, std::vector<std::shared_ptr<Entry>>
   if (entry.step.kind == AheadStep::Kind::kList) {
     const auto found = lists_.find(std::string_view(entry.step.hostFolder));
     if (found != lists_.end() && found->second == at) lists_.erase(found);
+  } else if (entry.step.kind == AheadStep::Kind::kMore) {
+    const auto found = mores_.find(entry.step.node);
+    if (found != mores_.end() && found->second == at) mores_.erase(found);
   } else if (const auto found = reads_.find(entry.step.node); found != reads_.end() && found->second == at) {
     // The listing's next Read step, which follows this one, is found from now on.
     const Plan::iterator after = std::next(at);
@@ -92,7 +97,8 @@ void AheadReaders::PopBelow(Plan::iterator at, std::vector<std::shared_ptr<Entry
   const AheadStep& folder = (*at)->step;
   for (Plan::iterator next = std::next(at); next != plan_.end(); next = std::next(at)) {
     const AheadStep& step = (*next)->step;
-    const bool below = step.depth > folder.depth || (step.kind == AheadStep::Kind::kRead && step.node == folder.node);
+    const bool below =
+        step.depth > folder.depth || (step.kind != AheadStep::Kind::kList && step.node == folder.node);
     if (!below) break;
     Remove(next, letGo);
   }

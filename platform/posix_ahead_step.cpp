@@ -107,8 +107,12 @@ std::uint64_t NewAheadNode() {
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+namespace {
+
+// Queues entry `index` of a listing to be read, in the last Read step of
+// its folder while that has room, else in a new one.
 void AddRead(const FolderListing& listing, std::size_t index, int depth, std::uint64_t node,
-             const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
+             const std::shared_ptr<const AheadFolder>& folder, dev_t device, std::size_t firstBytes,
              std::vector<AheadStep>& steps) {
   if (steps.empty() || steps.back().kind != AheadStep::Kind::kRead || steps.back().node != node ||
       steps.back().files.size() >= kFilesPerStep) {
@@ -124,9 +128,66 @@ void AddRead(const FolderListing& listing, std::size_t index, int depth, std::ui
   file.hostName.assign(listing.names.HostName(index));
   file.name.assign(listing.names.ShownName(index));
   file.folder = folder.get();
-  file.device = walk.device;
-  file.firstBytes = walk.firstBytes;
+  file.device = device;
+  file.firstBytes = firstBytes;
   file.index = static_cast<std::uint32_t>(index);
+}
+
+// Queues the files from `files.queued` on, a stretch at most.
+void AddStretch(const FolderListing& listing, std::uint64_t node, AheadFiles& files,
+                std::vector<AheadStep>& steps) {
+  const std::size_t end = std::min(files.entries.size(), files.queued + kFilesPerStretch);
+  for (; files.queued < end; ++files.queued)
+    AddRead(listing, files.entries[files.queued], files.depth, node, files.folder, files.device,
+            files.firstBytes, steps);
+}
+
+// The first stretch of a folder's files, and the mark where they go on.
+void FirstStretch(const FolderListing& listing, std::uint64_t node, AheadFiles& files,
+                  std::vector<AheadStep>& steps) {
+  AddStretch(listing, node, files, steps);
+  if (files.AllQueued()) return;
+  AheadStep more;
+  more.kind = AheadStep::Kind::kMore;
+  more.depth = files.depth;
+  more.node = node;
+  steps.push_back(std::move(more));
+}
+
+// The entries of the listing that `names` name, which come in listing order:
+// found by going through the listing once, not by a look-up for each name.
+std::vector<std::uint32_t> EntriesOf(const FolderListing& listing,
+                                     const std::vector<std::string_view>& names) {
+  std::vector<std::uint32_t> entries;
+  entries.reserve(names.size());
+  const CaseBlindNames& all = listing.names;
+  std::size_t at = 0;
+  bool inOrder = true;
+  for (const std::string_view name : names) {
+    std::optional<std::size_t> found;
+    if (inOrder) {
+      std::size_t i = at;
+      while (i < all.Size() && all.ShownName(i) != name) ++i;
+      if (i < all.Size()) found = i;
+      inOrder = found.has_value();
+    }
+    if (!found) found = all.Find(name);  // not in listing order: found one by one, kept in order
+    if (!found || listing.IsFolder(*found) || (!entries.empty() && *found <= entries.back())) continue;
+    entries.push_back(static_cast<std::uint32_t>(*found));
+    at = *found + 1;
+  }
+  return entries;
+}
+
+}  // namespace
+
+bool NextStretch(const FolderListing& listing, std::uint64_t node, std::size_t passed, AheadFiles& files,
+                 std::vector<AheadStep>& steps) {
+  if (files.AllQueued() || (files.queued > passed && files.queued - passed >= kFilesPerStretch / 2))
+    return false;
+  files.queued = std::max(files.queued, passed);  // those the walk passed are not read any more
+  AddStretch(listing, node, files, steps);
+  return true;
 }
 
 void FolderStepsOfListing(const FolderListing& listing, const std::string& hostFolder, int depth,
@@ -147,18 +208,29 @@ void FolderStepsOfListing(const FolderListing& listing, const std::string& hostF
   }
 }
 
-void StepsOfListing(const FolderListing& listing, const std::string& hostFolder, int depth, std::uint64_t node,
-                    const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
-                    std::size_t firstFolder, std::vector<AheadStep>& steps) {
-  if (!walk.test) return;
+void StepsOfListing(AheadStep& step, const AheadWalk& walk, std::vector<AheadStep>& steps) {
+  if (!walk.test || !step.listing) return;
+  const FolderListing& listing = *step.listing;
   const CaseBlindNames& names = listing.names;
   // The file loop lists what is neither hidden nor a folder.
+  AheadFiles files{{}, 0, step.folder, step.depth, walk.device, walk.firstBytes};
   for (std::size_t i = 0; i < names.Size(); ++i) {
-    if ((listing.attributes[i] & (kAttrHidden | kAttrDirectory)) != 0 ||
-        !walk.test->MayReach(names.ShownName(i), depth, false))
-      continue;
-    AddRead(listing, i, depth, node, folder, walk, steps);
+    if ((listing.attributes[i] & (kAttrHidden | kAttrDirectory)) == 0 &&
+        walk.test->MayReach(names.ShownName(i), step.depth, false))
+      files.entries.push_back(static_cast<std::uint32_t>(i));
   }
+  FirstStretch(listing, step.node, files, steps);
+  step.candidates = std::move(files.entries);
+  step.candidatesQueued = files.queued;
+  FolderStepsOfListing(listing, step.hostFolder, step.depth, walk, 0, steps);
+}
+
+void StepsOfWalkListing(const FolderListing& listing, const std::vector<std::string_view>& names,
+                        const std::string& hostFolder, int depth, std::uint64_t node,
+                        const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
+                        std::size_t firstFolder, AheadFiles& files, std::vector<AheadStep>& steps) {
+  files = AheadFiles{EntriesOf(listing, names), 0, folder, depth, walk.device, walk.firstBytes};
+  FirstStretch(listing, node, files, steps);
   FolderStepsOfListing(listing, hostFolder, depth, walk, firstFolder, steps);
 }
 
@@ -175,8 +247,9 @@ void ListAheadOne(AheadStep& step, dev_t device) {
 std::size_t HeldBytes(const AheadStep& step) {
   if (step.kind == AheadStep::Kind::kRead) return step.files.size() * (step.files.empty() ? 0 : step.files[0].firstBytes);
   if (!step.listing) return 0;
-  // The names, their places, attributes and the slots of their index.
-  return step.listing->names.TextSize() + step.listing->names.Size() * 17;
+  // The names, their places, attributes and the slots of their index, and the candidates.
+  return step.listing->names.TextSize() + step.listing->names.Size() * 17 +
+         step.candidates.size() * sizeof(std::uint32_t);
 }
 
 }  // namespace parlivo

@@ -93,13 +93,17 @@ struct AheadFile {
 void ReadAheadOne(AheadFile& file);
 
 // A step of the walk ahead, queued in the walk's order: a folder to list,
-// or a few of a folder's files to read, one after another, in listing order.
+// or a few of a folder's files to read, one after another, in listing order,
+// or the mark of where a folder's files go on. A folder's files are queued a
+// stretch at a time, the next once the walk has taken most of the one
+// before; no reader goes past the mark, so that the walk ahead reads a huge
+// folder as the walk comes to its files, and no further ahead of them.
 struct AheadStep {
-  enum class Kind : std::uint8_t { kList, kRead };
+  enum class Kind : std::uint8_t { kList, kRead, kMore };
   Kind kind = Kind::kRead;
   // The walk's depth of the folder listed, or of the folder the files lie in: the root is 1.
   int depth = 1;
-  // kList: the mark its listing gets; kRead: the mark of the listing of its folder.
+  // kList: the mark its listing gets; kRead and kMore: the mark of the listing of its folder.
   std::uint64_t node = 0;
 
   // kList: the folder on the host, then its listing as a visit makes it, and
@@ -109,6 +113,10 @@ struct AheadStep {
   std::shared_ptr<const AheadFolder> folder;
   std::unique_ptr<FolderListing> listing;
   std::int64_t listedAt = 0;  // AheadNow() once it was listed
+  // kList: the entries of its listing that the walk will open, and how many
+  // of them are queued (the first stretch).
+  std::vector<std::uint32_t> candidates;
+  std::size_t candidatesQueued = 0;
 
   std::vector<AheadFile> files;  // kRead, by their entries in that listing
   std::shared_ptr<const AheadTest> test;  // kRead: what its files are tested with
@@ -117,6 +125,10 @@ struct AheadStep {
 // A reader takes this many files of a folder at a time: few enough that
 // several read one large folder together, enough that the queue is seldom taken.
 inline constexpr std::size_t kFilesPerStep = 8;
+// A folder's files are queued this many at a time, so that a folder of
+// thousands holds no more ahead than a wide tree does; the next stretch is
+// queued once fewer than half of one lie queued ahead of the walk.
+inline constexpr std::size_t kFilesPerStretch = 512;
 
 // What the walk ahead needs to know to list a folder and go on below it.
 struct AheadWalk {
@@ -128,22 +140,44 @@ struct AheadWalk {
 // A mark for a listing, never given twice in the process.
 std::uint64_t NewAheadNode();
 
-// The steps that come next in the walk after it listed a folder: its files
-// that the test says it may open, in listing order, then the folders below
-// that the walk may go into (from entry `firstFolder` on: the walk passes
-// over the root's first entry). `node` marks the listing, `folder` holds the
-// folder open for its files.
-void StepsOfListing(const FolderListing& listing, const std::string& hostFolder, int depth, std::uint64_t node,
-                    const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
-                    std::size_t firstFolder, std::vector<AheadStep>& steps);
+// The files of a folder the walk visits that it will open, by their entries
+// in its listing, in listing order, and what they are queued with: the files
+// queued so far, the folder held open, the walk's depth of it, the device and
+// the bytes read of each.
+struct AheadFiles {
+  std::vector<std::uint32_t> entries;
+  std::size_t queued = 0;
+  std::shared_ptr<const AheadFolder> folder;
+  int depth = 1;
+  dev_t device = 0;
+  std::size_t firstBytes = 0;
+  bool AllQueued() const { return queued >= entries.size(); }
+};
+
+// Queues the next stretch of `files` to be read, from the first the walk has
+// not passed (it passed `passed` of them); false when all are queued or half
+// a stretch or more lie queued ahead of the walk. The listing is the one of
+// `node`.
+bool NextStretch(const FolderListing& listing, std::uint64_t node, std::size_t passed, AheadFiles& files,
+                 std::vector<AheadStep>& steps);
+
+// The steps that come next in the walk after a reader listed the folder of
+// List step `step`: the first stretch of its files that the test says the
+// walk may open, in listing order (all of them kept as the step's
+// candidates), a mark where they go on, then the folders below that the walk
+// may go into (the walk passes over the root's first entry).
+void StepsOfListing(AheadStep& step, const AheadWalk& walk, std::vector<AheadStep>& steps);
+// The steps that come next after the walk's own listing of a folder, which
+// it announced with the names of the files it will open: the first stretch of
+// those, a mark where they go on, and the folders below from entry
+// `firstFolder` on; `files` is filled in for the rest.
+void StepsOfWalkListing(const FolderListing& listing, const std::vector<std::string_view>& names,
+                        const std::string& hostFolder, int depth, std::uint64_t node,
+                        const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
+                        std::size_t firstFolder, AheadFiles& files, std::vector<AheadStep>& steps);
 // Only the folders, from entry `firstFolder` on.
 void FolderStepsOfListing(const FolderListing& listing, const std::string& hostFolder, int depth,
                           const AheadWalk& walk, std::size_t firstFolder, std::vector<AheadStep>& steps);
-// Queues entry `index` of a listing to be read, in the last Read step of
-// its folder while that has room, else in a new one.
-void AddRead(const FolderListing& listing, std::size_t index, int depth, std::uint64_t node,
-             const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
-             std::vector<AheadStep>& steps);
 
 // Lists the folder of a List step as the walk's visit will, holding it open.
 void ListAheadOne(AheadStep& step, dev_t device);

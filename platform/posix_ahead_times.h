@@ -5,8 +5,12 @@
 // a tick of the kernel's coarse clock (ext4, xfs, btrfs, f2fs, tmpfs), a
 // time older than the look vouches; on FAT, exFAT, NTFS and the like, whose
 // times step by as much as two seconds, only a time older by two seconds
-// does. A file system whose times or status may come from a cache of its own
-// (over the network, through FUSE) never vouches: its files are not read ahead.
+// does. The times themselves have the last word: one without nanoseconds
+// comes from a volume that keeps whole seconds whatever its kind says (ext2,
+// ext3, and ext4 made with 128-byte inodes all call themselves ext4), so
+// only a time older by a second vouches for it. A file system whose times or
+// status may come from a cache of its own (over the network, through FUSE)
+// never vouches: its files are not read ahead.
 #pragma once
 
 #include <sys/stat.h>
@@ -28,14 +32,23 @@ inline bool Before(const timespec& a, const timespec& b) {
 }
 
 // How much older than a look a change time must be to vouch for it, on the
-// file system of the open descriptor `fd`; nothing where none vouches.
+// file system of the open descriptor `fd` by its kind (the times may ask
+// for more: MarginFor); nothing where none vouches.
 std::optional<timespec> TimesMargin(int fd);
+
+// The margin for a change time as seen on a file system whose times vouch
+// with `margin`: at least a second for a time of whole seconds.
+inline timespec MarginFor(const timespec& changed, const timespec& margin) {
+  if (changed.tv_nsec == 0 && margin.tv_sec < 1) return {1, 0};
+  return margin;
+}
 
 // `now` is what a status call gives now, `seen` what it gave after `from`,
 // on a file system whose times vouch with `margin`.
 inline bool StandsAsSeen(const struct stat& now, const struct stat& seen, const timespec& from,
                          const timespec& margin) {
-  timespec vouched = {from.tv_sec - margin.tv_sec, from.tv_nsec - margin.tv_nsec};
+  const timespec step = MarginFor(seen.st_ctim, margin);
+  timespec vouched = {from.tv_sec - step.tv_sec, from.tv_nsec - step.tv_nsec};
   if (vouched.tv_nsec < 0) {
     vouched.tv_nsec += 1000000000;
     --vouched.tv_sec;

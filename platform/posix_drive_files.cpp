@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/dos_wildcard.h"
 #include "platform/posix_read.h"
 #include "shell/ascii_case.h"
@@ -34,6 +36,9 @@ ListingTrail::Use UseOfListing(std::uint8_t mask, std::string_view wildcard) {
 // A name or folder that is not where a kept listing put it.
 bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
 
+// A listing hands out this many entries between two pumps, a millisecond's work or less.
+constexpr std::size_t kEntriesBetweenPumps = 16384;
+
 }  // namespace
 
 PosixDriveFiles::PosixDriveFiles() : roots_(DiscoverDrives()), documents_(DocumentSetup{}) {}
@@ -41,6 +46,10 @@ PosixDriveFiles::PosixDriveFiles() : roots_(DiscoverDrives()), documents_(Docume
 PosixDriveFiles::PosixDriveFiles(std::vector<std::pair<char, std::string>> roots,
                                  AheadReaders::Limits readAhead, DocumentSetup documents)
     : roots_(GivenRoots(std::move(roots))), aheadLimits_(readAhead), documents_(std::move(documents)) {}
+
+PosixDriveFiles::~PosixDriveFiles() {
+  if (readers_) readers_->Stop();
+}
 
 std::vector<DriveFiles::Drive> PosixDriveFiles::Drives() {
   std::vector<Drive> drives;
@@ -148,25 +157,27 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   // A visit begins with a listing the read-ahead made for it moments ago, where there is one.
   std::unique_ptr<FolderListing> madeAhead;
   std::uint64_t aheadNode = 0;
+  AheadFiles aheadFiles;
   if (use == ListingTrail::Use::kVisitBegins) {
     visit_ = Visit{};
     // A reader listing a large folder takes a while: the window system is
     // served meanwhile, as it is while the walk lists one itself.
     if (readers_ && pump)
       while (readers_->ListingBeingMade(folder.hostPath, std::chrono::microseconds(500))) pump->Pump();
-    if (readers_) madeAhead = readers_->TakeListing(folder.hostPath, aheadNode);
+    if (readers_) madeAhead = readers_->TakeListing(folder.hostPath, aheadNode, aheadFiles);
     if (madeAhead && madeAhead->identity.device != device) madeAhead.reset();
-    if (aheadNode != 0) visit_ = Visit{std::string(folderPath), aheadNode, madeAhead != nullptr};
+    if (aheadNode != 0) visit_ = Visit{std::string(folderPath), aheadNode, madeAhead != nullptr, {}};
+    if (madeAhead) visit_.files = std::move(aheadFiles);
   }
   const std::int64_t freshSince = AheadNow() - std::chrono::nanoseconds(aheadLimits_.moment).count();
-  const FolderListing* listed =
-      trail_.ListFor(use, names.Count(), folder.hostPath, device,
-                     names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump, std::move(madeAhead),
-                     aheadNode, freshSince);
-  if (!listed) {
+  if (!trail_.ListFor(use, names.Count(), folder.hostPath, device,
+                      names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump,
+                      std::move(madeAhead), aheadNode, freshSince)) {
     missed = true;  // the folder may have been renamed since the listing that led here
     return kIoPathNotFound;
   }
+  // Held, since the pump below may run a handler that lists the folder afresh.
+  const std::shared_ptr<const FolderListing> listed = trail_.At(names.Count())->listing;
 
   rec.entries.reserve(listed->names.Size() + 2);
   if (names.Count() > 0 && (mask & kAttrDirectory)) {
@@ -174,11 +185,17 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
       if (MatchesDosWildcard(wildcard, dots)) rec.entries.push_back({dots, kAttrDirectory});
   }
   for (std::size_t i = 0; i < listed->names.Size(); ++i) {
+    // The entries of a large folder take a while too: the window system is served between their pieces.
+    if (pump && i > 0 && i % kEntriesBetweenPumps == 0) pump->Pump();
     const std::uint8_t attributes = listed->attributes[i];
     const std::string_view name = listed->names.ShownName(i);
-    if (Wanted(attributes, mask) && MatchesDosWildcard(wildcard, name))
-      rec.entries.push_back({std::string(name), attributes});
+    if (Wanted(attributes, mask) && MatchesDosWildcard(wildcard, name)) {
+      DirEntry& entry = rec.entries.emplace_back();
+      entry.name.assign(name);
+      entry.attributes = attributes;
+    }
   }
+  if (pump && listed->names.Size() > kEntriesBetweenPumps) pump->Pump();
   if (rec.entries.empty()) return kIoNoMoreFiles;
   rec.current = rec.entries.front();
   rec.next = 1;
@@ -279,7 +296,7 @@ void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::
     AheadWalk walk{0, firstBytes, test};
     std::size_t at = 0;
     std::vector<AheadStep> steps;
-    if (StepsOfAnnounced(folder, names, walk, visit_.node, at, steps)) {
+    if (StepsOfAnnounced(folder, names, walk, visit_.node, at, visit_.files, steps)) {
       trail_.MarkAhead(at, visit_.node);
       visit_.listedAhead = true;
       readers_->Continue(std::move(steps), std::move(test));
@@ -291,7 +308,7 @@ void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::
 
 bool PosixDriveFiles::StepsOfAnnounced(std::string_view folder, const std::vector<std::string_view>& names,
                                        AheadWalk& walk, std::uint64_t node, std::size_t& at,
-                                       std::vector<AheadStep>& steps) {
+                                       AheadFiles& files, std::vector<AheadStep>& steps) {
   // The folder as the listing just made shows it, held open, on the drive's device.
   const DrivePathNames folderNames(folder);
   ResolvedPath resolved;
@@ -306,12 +323,8 @@ bool PosixDriveFiles::StepsOfAnnounced(std::string_view folder, const std::vecto
   if (!held->Valid()) return false;
   walk.device = device;
   const int depth = static_cast<int>(at) + 1;  // the walk's depth of the folder: the root is 1
-  const FolderListing& listing = *level->listing;
-  for (const std::string_view name : names) {
-    const auto found = listing.names.Find(name);
-    if (found && !listing.IsFolder(*found)) AddRead(listing, *found, depth, node, held, walk, steps);
-  }
-  FolderStepsOfListing(listing, resolved.hostPath, depth, walk, at == 0 ? 1 : 0, steps);
+  StepsOfWalkListing(*level->listing, names, resolved.hostPath, depth, node, held, walk, at == 0 ? 1 : 0,
+                     files, steps);
   return true;
 }
 
@@ -322,8 +335,9 @@ void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<
   const std::uint64_t node = NewAheadNode();
   AheadWalk walk{0, firstBytes, test};
   std::size_t at = 0;
+  AheadFiles files;
   std::vector<AheadStep> steps;
-  if (!StepsOfAnnounced(folder, names, walk, node, at, steps)) return;
+  if (!StepsOfAnnounced(folder, names, walk, node, at, files, steps)) return;
   // Then the folders after it in each folder above, as the walk goes on.
   for (std::size_t child = at; child > 0 && test; --child) {
     const ListingTrail::Level* below = trail_.At(child);
@@ -334,8 +348,8 @@ void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<
     FolderStepsOfListing(*above->listing, above->folder, static_cast<int>(child), walk, *entry + 1, steps);
   }
   trail_.MarkAhead(at, node);
-  visit_ = Visit{std::string(folder), node, true};
-  if (!readers_) readers_ = std::make_unique<AheadReaders>(aheadLimits_);
+  visit_ = Visit{std::string(folder), node, true, std::move(files)};
+  if (!readers_) readers_ = std::make_shared<AheadReaders>(aheadLimits_);
   readers_->Begin(walk, std::move(steps));
 }
 
@@ -356,6 +370,7 @@ std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
   if (!found || level->listing->IsFolder(*found)) return nullptr;
   level->nextLookUp = *found;
   std::shared_ptr<AheadFile> file = readers_->TakeFile(level->aheadNode, static_cast<std::uint32_t>(*found));
+  KeepFilesAhead(*level, static_cast<std::uint32_t>(*found));
   // What could not be read ahead is opened as any file, to give its own answer.
   std::int64_t size = 0;
   if (!file || file->code != kIoOk || !ServesNow(*file, path, size)) return nullptr;
@@ -367,6 +382,19 @@ std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
   served->length = file->length;
   lastServed_ = served;
   return std::make_unique<AheadReadFile>(std::move(file), size, std::move(served));
+}
+
+void PosixDriveFiles::KeepFilesAhead(const ListingTrail::Level& level, std::uint32_t index) {
+  AheadFiles& files = visit_.files;
+  if (files.AllQueued() || level.aheadNode != visit_.node) return;
+  // The files up to this one the walk has passed.
+  const auto passed = static_cast<std::size_t>(
+      std::upper_bound(files.entries.begin(), files.entries.end(), index) - files.entries.begin());
+  std::vector<AheadStep> steps;
+  if (!NextStretch(*level.listing, visit_.node, passed, files, steps)) return;
+  // Once all are queued, or where the walk ahead was dropped, there is nothing more to queue.
+  if (!readers_->MoreFiles(visit_.node, std::move(steps), files.AllQueued()) || files.AllQueued())
+    files = AheadFiles{};
 }
 
 bool PosixDriveFiles::ServesNow(const AheadFile& file, std::string_view path, std::int64_t& size) {

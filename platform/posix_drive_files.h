@@ -32,6 +32,10 @@ class PosixDriveFiles : public DriveFiles {
   explicit PosixDriveFiles(std::vector<std::pair<char, std::string>> roots,
                            AheadReaders::Limits readAhead = AheadReaders::Limits{},
                            DocumentSetup documents = DocumentSetup{});
+  // Stops the readers, without waiting for one held in a call to the drive.
+  ~PosixDriveFiles() override;
+  PosixDriveFiles(const PosixDriveFiles&) = delete;
+  PosixDriveFiles& operator=(const PosixDriveFiles&) = delete;
 
   std::vector<Drive> Drives() override;
   int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
@@ -75,12 +79,17 @@ class PosixDriveFiles : public DriveFiles {
   void BeginWalkAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
                       std::shared_ptr<const AheadTest> test);
   // The steps that follow from the walk's own listing of the announced folder
-  // (its files, then the folders below it), marked `node`; `at` is the
-  // folder's place on the trail, and the walk's device is filled in.
+  // (the first stretch of its files, then the folders below it), marked
+  // `node`; `at` is the folder's place on the trail, the walk's device is
+  // filled in, and `files` for the stretches that follow.
   bool StepsOfAnnounced(std::string_view folder, const std::vector<std::string_view>& names, AheadWalk& walk,
-                        std::uint64_t node, std::size_t& at, std::vector<AheadStep>& steps);
+                        std::uint64_t node, std::size_t& at, AheadFiles& files,
+                        std::vector<AheadStep>& steps);
   // The file of `path` as read ahead, when it serves; null to open it as any file.
   std::unique_ptr<ReadFile> ServedAhead(std::string_view path);
+  // The walk opens entry `index` of the visited folder, listed in `level`:
+  // the next stretch of its files is queued when few are left ahead of it.
+  void KeepFilesAhead(const ListingTrail::Level& level, std::uint32_t index);
   // Whether what was read ahead of `file` serves an open made now, and the size that open gives.
   bool ServesNow(const AheadFile& file, std::string_view path, std::int64_t& size);
 
@@ -88,16 +97,18 @@ class PosixDriveFiles : public DriveFiles {
   ListingTrail trail_;
 
   // The visit that the walk ahead expected: its folder's drive path, the
-  // mark of its listing, and whether a reader made that listing.
+  // mark of its listing, whether a reader made that listing, and the files
+  // of the folder that the walk will open, queued a stretch at a time.
   struct Visit {
     std::string folder;
     std::uint64_t node = 0;
     bool listedAhead = false;
+    AheadFiles files;
   };
   Visit visit_;
   std::shared_ptr<AheadServed> lastServed_;
   const AheadReaders::Limits aheadLimits_;
-  std::unique_ptr<AheadReaders> readers_;  // made with the first announcement
+  std::shared_ptr<AheadReaders> readers_;  // made with the first announcement
   DocumentReading documents_;
 };
 

@@ -31,7 +31,9 @@ class ListingTrail {
     bool chained = false;
     // Listed as a visit began, and not yet handed to the visit's listing of its folders.
     bool awaitsFolderListing = false;
-    std::unique_ptr<FolderListing> listing;
+    // Shared, so that a listing being handed out outlives a handler that
+    // lists the folder afresh inside a pump meanwhile.
+    std::shared_ptr<const FolderListing> listing;
     // The read-ahead's mark of the listing, by which the files it read ahead
     // in the folder for this visit are found; 0 for none.
     std::uint64_t aheadNode = 0;

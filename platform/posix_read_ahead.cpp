@@ -1,6 +1,9 @@
 #include "platform/posix_read_ahead.h"
 
 #include <immintrin.h>
+#include <malloc.h>
+
+#include <mutex>
 
 namespace parlivo {
 namespace {
@@ -21,25 +24,59 @@ void SpinWhile(Condition condition, SteadyClock::time_point until) {
   }
 }
 
+// Each reader allocates from a heap of its own, where the large blocks of a
+// listing it made stay as room once freed, if the allocator served them from
+// there: left to itself it does so for ever larger blocks once the main
+// thread has freed one (up to 32 MB), and after some rounds every reader's
+// heap kept the room of the largest folder it listed (116 MB after 20
+// rounds over a folder of 200,000 files, against 55 MB without readers).
+// Blocks of a megabyte and more are mapped apart and given back whole when
+// freed, and a heap gives back free room at its top past 2 MB: 65 MB after
+// 20 such rounds, and a megabyte more or less over a wide tree.
+void KeepTheHeapsFlat() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 2 << 20);
+  });
+}
+
 }  // namespace
 
 AheadReaders::AheadReaders(Limits limits) : limits_(limits), next_(plan_.end()) {}
 
-AheadReaders::~AheadReaders() {
+// Stop() has joined or let go of every reader; the last of them to end, or
+// the owner, frees what is left.
+AheadReaders::~AheadReaders() = default;
+
+void AheadReaders::Stop() {
   DropAll();
+  std::vector<bool> making;
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
     Publish();
+    making = inStep_;
   }
   work_.notify_all();
   disk_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  // A reader that is not making a step ends at once; one that is may be held
+  // in its call for good, and ends when it returns, if ever.
+  for (std::size_t i = 0; i < threads_.size(); ++i) {
+    if (making[i]) {
+      threads_[i].detach();
+    } else {
+      threads_[i].join();
+    }
+  }
 }
 
 void AheadReaders::StartReaders() {
+  KeepTheHeapsFlat();
   const unsigned count = std::max({limits_.readers, limits_.diskReaders, 1u});
-  for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this, i] { Readers(i); });
+  inStep_.assign(count, false);
+  for (unsigned i = 0; i < count; ++i)
+    threads_.emplace_back([pool = shared_from_this(), i] { pool->Readers(i); });
 }
 
 void AheadReaders::Wake(bool readersAsleep) {
@@ -55,8 +92,11 @@ void AheadReaders::Begin(AheadWalk walk, std::vector<AheadStep> steps) {
     std::lock_guard lock(mutex_);
     DropPlan(letGo);
     walk_ = std::move(walk);
-    if (blockSize_ != walk_.firstBytes + 1) blocks_.clear();
-    blockSize_ = walk_.firstBytes + 1;
+    // The spare blocks serve every walk ahead that reads as many bytes.
+    if (walk_.firstBytes > 0 && blockSize_ != walk_.firstBytes + 1) {
+      blocks_.clear();
+      blockSize_ = walk_.firstBytes + 1;
+    }
     InsertAfter(plan_.end(), std::move(steps));
     Publish();
     wake = idleReaders_ > 0 && ReaderMayTakeNext();
@@ -85,6 +125,8 @@ void AheadReaders::Continue(std::vector<AheadStep> steps, std::shared_ptr<const 
 bool AheadReaders::ReaderMayTakeNext() const {
   if (next_ == plan_.end()) return false;
   const AheadStep& step = (*next_)->step;
+  // A folder's further files are queued as the walk comes to them: no reader goes past them meanwhile.
+  if (step.kind == AheadStep::Kind::kMore) return false;
   // A listing queues the steps below it: past this many queued, the walk is left to catch up.
   if (step.kind == AheadStep::Kind::kList && queued_ > kMostQueued) return false;
   // One step is always let through, however large, so that none waits for room forever.
@@ -119,8 +161,7 @@ void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadSt
     return;
   }
   ListAheadOne(step, walk.device);
-  if (step.listing)
-    StepsOfListing(*step.listing, step.hostFolder, step.depth, step.node, step.folder, walk, 0, following);
+  StepsOfListing(step, walk, following);
 }
 
 // A file the system holds in memory is opened, read and closed in some tens
@@ -170,7 +211,7 @@ void AheadReaders::Readers(unsigned index) {
     SkipTaken();
     --queued_;
     Ready(*entry);
-    ++making_;
+    inStep_[index] = true;
     ++heldSteps_;
     entry->held = entry->step.files.size() * walk_.firstBytes;
     heldBytes_ += entry->held;
@@ -180,16 +221,12 @@ void AheadReaders::Readers(unsigned index) {
     std::vector<AheadStep> following;
     Make(*entry, walk, following);  // the step is this reader's alone while it makes it
     lock.lock();
+    inStep_[index] = false;
     bool wakeReaders = false;
     if (entry->dropped) {
       --heldSteps_;
       heldBytes_ -= entry->held;
-      // What it holds is let go of before the step counts as done: once none
-      // is being made, nothing of the drive is open.
-      lock.unlock();
-      entry.reset();
-      following.clear();
-      lock.lock();
+      LetGoOfOwnStep(entry, following, lock);
     } else {
       // A file's block is counted whole, as the bound reserved it.
       const std::size_t bytes = HeldBytes(entry->step);
@@ -201,7 +238,6 @@ void AheadReaders::Readers(unsigned index) {
         wakeReaders = idleReaders_ > 0;
       }
     }
-    --making_;
     Publish();
     const bool wakeMain = mainWaits_;
     if (wakeReaders || wakeMain) {
@@ -238,7 +274,8 @@ bool AheadReaders::ListingBeingMade(std::string_view hostFolder, std::chrono::mi
   return still;
 }
 
-std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFolder, std::uint64_t& node) {
+std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFolder, std::uint64_t& node,
+                                                         AheadFiles& files) {
   std::vector<std::shared_ptr<Entry>> letGo;
   letGo.push_back(std::move(taken_));  // the walk is done with the files of the folder before
   std::unique_ptr<FolderListing> listing;
@@ -258,6 +295,12 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
     if (entry->state.load(std::memory_order_relaxed) == Entry::State::kMade && step.listing &&
         AheadNow() - step.listedAt <= moment) {
       listing = std::move(step.listing);
+      files = AheadFiles{std::move(step.candidates),
+                         step.candidatesQueued,
+                         step.folder,
+                         step.depth,
+                         walk_.device,
+                         walk_.firstBytes};
     } else {
       PopBelow(at, letGo);  // what followed from a listing made too early goes with it
     }
@@ -326,6 +369,23 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
   return FromTaken(index, past);
 }
 
+bool AheadReaders::MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, bool last) {
+  std::vector<std::shared_ptr<Entry>> letGo;
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = mores_.find(node);
+    if (found == mores_.end()) return false;
+    const Plan::iterator more = found->second;
+    InsertAfter(more == plan_.begin() ? plan_.end() : std::prev(more), std::move(steps));
+    if (last) Remove(more, letGo);
+    Publish();
+    wake = idleReaders_ > 0 && ReaderMayTakeNext();
+  }
+  Wake(wake);
+  return true;
+}
+
 void AheadReaders::TopUpBlocks() {
   std::size_t missing = 0, size = 0;
   {
@@ -347,16 +407,17 @@ void AheadReaders::LetGoOfTheDropped(std::unique_lock<SpinLock>& lock) {
   if (graveyard_.empty()) return;
   std::vector<std::shared_ptr<Entry>> dropped;
   dropped.swap(graveyard_);
-  ++making_;  // what it holds counts as being made until it is closed
   lock.unlock();
   dropped.clear();
   lock.lock();
-  --making_;
-  if (mainWaits_) {
-    lock.unlock();
-    made_.notify_all();
-    lock.lock();
-  }
+}
+
+void AheadReaders::LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<AheadStep>& following,
+                                  std::unique_lock<SpinLock>& lock) {
+  lock.unlock();
+  entry.reset();
+  following.clear();
+  lock.lock();
 }
 
 void AheadReaders::DropAll() {
@@ -366,14 +427,12 @@ void AheadReaders::DropAll() {
     std::unique_lock lock(mutex_);
     DropPlan(letGo);
     walk_ = AheadWalk{};
-    blocks_.clear();
+    // The spare blocks are kept for the next round: freeing them all here
+    // took the main thread 3 to 4 ms at the end of a round.
     Publish();
-    // Every descriptor is closed before this returns, those of the steps being made too.
-    if (making_ > 0) {
-      mainWaits_ = true;
-      made_.wait(lock, [this] { return making_ == 0; });
-      mainWaits_ = false;
-    }
+    // The steps being made stay with their readers, who let go of them when
+    // their calls return, and so does what a reader is closing now; all the
+    // rest is closed before this returns.
     for (std::shared_ptr<Entry>& entry : graveyard_) letGo.push_back(std::move(entry));
     graveyard_.clear();
   }

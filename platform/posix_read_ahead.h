@@ -8,7 +8,10 @@
 // queues the steps that follow it in the walk: its files, then its folders.
 // Nothing else crosses between the threads: the readers never see the chat,
 // the listing trail or the pump, and the main thread touches a step only
-// once the queue hands it over.
+// once the queue hands it over. Nor does the main thread ever wait for a
+// step that the walk has left behind: a reader may be held in a call to the
+// drive for long, or for good (a mount whose server never answers), and it
+// lets go of what that step opened when its call returns.
 #pragma once
 
 #include <sys/types.h>
@@ -72,7 +75,9 @@ inline unsigned DefaultDiskReaders() {
   return std::thread::hardware_concurrency() <= 3 ? DefaultReaders() : 16u;
 }
 
-class AheadReaders {
+// Made as a shared object, which each reader holds too: a reader held in a
+// call to the drive when the pool stops is left to finish on its own.
+class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
  public:
   struct Limits {
     unsigned readers = DefaultReaders();  // none: nothing is read ahead
@@ -88,7 +93,6 @@ class AheadReaders {
     std::chrono::milliseconds moment{50};
   };
   explicit AheadReaders(Limits limits);
-  // Drops everything and stops the readers.
   ~AheadReaders();
   AheadReaders(const AheadReaders&) = delete;
   AheadReaders& operator=(const AheadReaders&) = delete;
@@ -100,11 +104,13 @@ class AheadReaders {
   // The test that the files read from now on are tested with.
   void UseTest(std::shared_ptr<const AheadTest> test);
   // The listing a reader made of `hostFolder` for the walk's visit, at most
-  // a moment ago, waiting while it is being made; `node` is its mark. Null
-  // when there is none: the walk lists the folder itself, and where the
-  // walk ahead expected it there (`node` not 0), it hands on the steps that
-  // follow from its listing with Continue.
-  std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node);
+  // a moment ago, waiting while it is being made; `node` is its mark, and
+  // `files` the files of the folder that the walk will open, the first
+  // stretch of them queued. Null when there is none: the walk lists the
+  // folder itself, and where the walk ahead expected it there (`node` not
+  // 0), it hands on the steps that follow from its listing with Continue.
+  std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node,
+                                             AheadFiles& files);
   // Whether a reader is still listing `hostFolder` for the walk's visit after
   // waiting `upTo` for it: a large folder takes a while, and the walk serves
   // the window system meanwhile, as it does while it lists one itself.
@@ -119,13 +125,24 @@ class AheadReaders {
   std::shared_ptr<AheadFile> TakeFile(std::uint64_t node, std::uint32_t index);
   // Either take drops the steps queued before the one it takes: the walk has passed them.
 
+  // Queues the next stretch of the files of the listing marked `node` where
+  // its mark stands, taking the mark away when `last`; false when the mark
+  // is gone (the walk ahead was dropped there).
+  bool MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, bool last);
+
   // Blocks for the files' first bytes, made by the main thread, which lets
   // them go again: one thread's heap makes and takes them all.
   void TopUpBlocks();
 
-  // Drops every step, waits for those being made, and closes everything
-  // they held: the read-ahead ends.
+  // Drops every step and closes everything they held, but for what a step
+  // being made holds, which its reader closes once its call returns, and
+  // what a reader is closing at that moment: the read-ahead ends, without
+  // waiting for any reader.
   void DropAll();
+  // Drops everything and stops the readers: those that are not making a step
+  // end now, the others once their calls return (the pool lives as long as
+  // they do). Nothing is read ahead after it.
+  void Stop();
 
   const Limits& Bounds() const { return limits_; }
 
@@ -180,7 +197,11 @@ class AheadReaders {
   void LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo);
   // A reader's part of that, with the lock held (it is let go of meanwhile).
   void LetGoOfTheDropped(std::unique_lock<SpinLock>& lock);
-  // The main thread's wait for a reader to finish `entry`.
+  // Lets go of a step dropped while a reader made it, and of the steps that
+  // followed from it, with the lock held (it is let go of meanwhile).
+  void LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<AheadStep>& following,
+                      std::unique_lock<SpinLock>& lock);
+  // The main thread's wait for a reader to finish `entry`, when the walk needs it.
   void WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry);
   // Moves the first step to take past those taken since.
   void SkipTaken();
@@ -202,13 +223,14 @@ class AheadReaders {
   std::unordered_map<std::string_view, Plan::iterator> lists_;  // by the folder's host path
   // The first Read step left of each listing's, by its mark: the others follow it.
   std::unordered_map<std::uint64_t, Plan::iterator> reads_;
+  // The mark where each listing's files go on, by the listing's mark.
+  std::unordered_map<std::uint64_t, Plan::iterator> mores_;
   // The Read step the walk took last, out of the plan, and its next file.
   std::shared_ptr<Entry> taken_;
   std::size_t takenNext_ = 0;
   // Steps queued beyond this many are not added to by further listings until the walk catches up.
   static constexpr std::size_t kMostQueued = 16384;
   std::size_t queued_ = 0;      // steps no reader has taken
-  std::size_t making_ = 0;      // steps a reader makes now, dropped ones included
   std::size_t heldSteps_ = 0;   // taken by a reader and not by the walk
   std::size_t heldBytes_ = 0;
   std::size_t idleReaders_ = 0;  // readers asleep, waiting for work or room
@@ -225,6 +247,7 @@ class AheadReaders {
   bool mainWaits_ = false;
   bool stop_ = false;
   std::vector<std::thread> threads_;  // started with the first walk ahead
+  std::vector<bool> inStep_;          // by reader: making a step, outside the lock
 };
 
 }  // namespace parlivo

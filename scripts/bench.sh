@@ -7,7 +7,8 @@
 #      tree, warm and cold (each size in a fresh process);
 #   2. processor use of the real program under Xvfb while it waits.
 # Usage: scripts/bench.sh [round_benchmark options, such as --runs 7 --seed 2,
-#        --large for a tree of 200,000 text files as well, --tree DIR for a real folder]
+#        --large for a tree of 200,000 text files and one of a single folder of
+#        200,000 small text files as well, --tree DIR for a real folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh" test

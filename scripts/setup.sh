@@ -14,6 +14,8 @@ want=(g++ cmake make pkg-config qt6-base-dev fonts-dejavu-core fonts-liberation2
 if [ "${1:-run}" = test ]; then
   want+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
          cups printer-driver-cups-pdf poppler-utils clang libclang-rt-14-dev util-linux
+         # drives that misbehave: a loop-mounted ext4 volume that keeps whole seconds
+         e2fsprogs mount
          # the installed program and its Debian package: cpack -G DEB computes the
          # dependencies with dpkg-shlibdeps (dpkg-dev) and finds binaries with file
          dpkg-dev file desktop-file-utils appstream x11-utils librsvg2-bin

@@ -17,8 +17,10 @@
 
 #include "hostile/hostile_round.h"
 #include "hostile/racing_drive.h"
+#include "platform/bounded_child.h"
 #include "platform/posix_ahead_times.h"
 #include "platform/posix_drive_files.h"
+#include "platform/private_mount.h"
 #include "search/file_scanner.h"
 #include "search/text_loader.h"
 #include "shell/text_rule.h"
@@ -36,6 +38,18 @@ int OpenDescriptors() {
   if (DIR* fds = opendir("/proc/self/fd")) {
     while (readdir(fds)) ++count;
     closedir(fds);
+  }
+  return count;
+}
+
+// The descriptors open once the readers' calls that were under way when the
+// read-ahead ended have returned: each reader closes what its step opened
+// then, and nothing else stays open (at most a few seconds are waited).
+int OpenDescriptorsOnceTheReadersReturn(int expected) {
+  int count = OpenDescriptors();
+  for (int i = 0; i < 5000 && count != expected; ++i) {
+    std::this_thread::sleep_for(milliseconds(1));
+    count = OpenDescriptors();
   }
   return count;
 }
@@ -114,6 +128,14 @@ TEST(StandsAsSeen, OnlyAChangeTimeOlderThanTheLookByTheMarginVouches) {
   struct stat recent = seen;
   recent.st_ctim = look;  // changed in the tick of the look itself
   EXPECT_FALSE(StandsAsSeen(recent, recent, look, {0, 0}));
+  // A time of whole seconds may hide a change in the rest of its second,
+  // whatever the file system's kind: only a second older vouches.
+  struct stat whole = seen;
+  whole.st_ctim = {1002, 0};
+  EXPECT_FALSE(StandsAsSeen(whole, whole, {1002, 999000000}, {0, 0}));
+  EXPECT_FALSE(StandsAsSeen(whole, whole, {1003, 0}, {0, 0}));
+  EXPECT_TRUE(StandsAsSeen(whole, whole, {1003, 1}, {0, 0}));
+  EXPECT_FALSE(StandsAsSeen(whole, whole, {1003, 1}, {2, 0})) << "two-second steps keep their margin";
 }
 
 TEST(TimesMargin, FineOnTheTestsFileSystemAndNoneWhereStatusMayComeFromACache) {
@@ -272,6 +294,64 @@ TEST_P(ReadAheadChange, AFilePassedOverIsSeenChangedByTheNextRound) {
 INSTANTIATE_TEST_SUITE_P(Files, ReadAheadChange, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<Change>& info) { return info.param.name; });
 
+// Waits for the real clock's next whole second, and a little more.
+void WaitForTheNextSecond() {
+  const timespec now = CoarseRealTime();
+  std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 - now.tv_nsec) + milliseconds(20));
+}
+
+// On a file system that keeps whole seconds (ext4 made with 128-byte inodes,
+// as ext2, ext3 and old small ext4 volumes are) a file changed in the second
+// it was read ahead in keeps its change time: only the times themselves,
+// whose nanoseconds are all 0, tell that they cannot vouch for it.
+TEST(ReadAheadOnWholeSeconds, AFileChangedInTheSecondItWasReadAheadIsOpenedAsItIsThen) {
+  testing::HostTree scratch;
+  ASSERT_FALSE(scratch.Root().empty());
+  scratch.Folder("volume");
+  const testing::ChildReport report = testing::RunBoundedChild(
+      [&] {
+        if (!testing::MountWholeSecondsExt4(scratch.Host("image"), scratch.Host("volume")))
+          return testing::ChildReport{
+              testing::ChildReport::Kind::kSkipped,
+              "cannot loop-mount an ext4 image here (needs root, loop devices, mkfs.ext4)"};
+        testing::ChildChecks checks;
+        for (const Change& change : kChanges) {
+          const std::string name = change.name;
+          if (name != "RewrittenInPlace" && name != "ReplacedByAnotherFile") continue;
+          testing::HostTree tree(scratch.Host("volume"));
+          AheadReaders::Limits limits;
+          limits.moment = std::chrono::minutes(1);
+          const auto drive = [&] {
+            return std::make_unique<PosixDriveFiles>(
+                std::vector<std::pair<char, std::string>>{{'c', tree.Root()}}, limits);
+          };
+          // All that follows happens within one second.
+          WaitForTheNextSecond();
+          const std::time_t second = CoarseRealTime().tv_sec;
+          tree.File("docs/cat.txt", "The cat sat.\r\n");
+          tree.File("docs/dog.txt", "The dog sat.\r\n");
+          const auto ahead = drive();
+          SearchRec listing;
+          ahead->FindFirst("C:\\docs\\*.*", 0xED, listing, nullptr);
+          ahead->ReadAhead("C:\\docs", {"cat.txt", "dog.txt"}, static_cast<std::size_t>(kReadLimit),
+                           std::make_shared<MayAnswerTest>());
+          const auto plain = drive();
+          plain->FindFirst("C:\\docs\\*.*", 0xED, listing, nullptr);
+          LetTheReadersRead();
+          change.apply(tree);
+          const Opened served = OpenAndRead(*ahead, "C:\\docs\\cat.txt");
+          const Opened now = OpenAndRead(*plain, "C:\\docs\\cat.txt");
+          checks.Check(served == now, name + ": the open gave \"" + served.bytes +
+                                          "\" where one now gives \"" + now.bytes + "\"");
+          checks.Check(CoarseRealTime().tv_sec == second, name + ": took more than the second it must take");
+        }
+        return checks.Report();
+      },
+      std::chrono::seconds(60));
+  if (report.kind == testing::ChildReport::Kind::kSkipped) GTEST_SKIP() << report.text;
+  EXPECT_EQ(report.kind, testing::ChildReport::Kind::kPassed) << report.text;
+}
+
 TEST_F(ReadAhead, EndsWithNothingOpenOrQueuedWhateverWasTaken) {
   std::vector<std::string> names;
   for (int i = 0; i < 300; ++i) {
@@ -288,13 +368,13 @@ TEST_F(ReadAhead, EndsWithNothingOpenOrQueuedWhateverWasTaken) {
   EXPECT_EQ(OpenAndRead(*drive, "C:\\many\\file0.txt").code, kIoOk);
   EXPECT_EQ(OpenAndRead(*drive, "C:\\many\\file7.txt").code, kIoOk);
   drive->EndReadAhead();
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(OpenDescriptorsOnceTheReadersReturn(before), before);
   // A new announcement replaces the old one, which lets go of all it held.
   Announce(*drive, "C:\\many", views);
   Announce(*drive, "C:\\many", {views[299]});
   LetTheReadersRead();
   drive->EndReadAhead();
-  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(OpenDescriptorsOnceTheReadersReturn(before), before);
 }
 
 // A drive that passes everything on but the read-ahead.
@@ -410,6 +490,54 @@ TEST_F(ReadAhead, AListingMadeAheadServesOneVisitOfItsRoundAndNoOther) {
   }
 }
 
+// A folder of many stretches of files: each stretch is queued as the walk
+// comes to it, whether a reader listed the folder or the walk did, and every
+// file is served by the read-ahead as the walk takes it.
+TEST_F(ReadAhead, AFolderOfManyStretchesIsReadAheadAllThrough) {
+  const std::size_t count = kFilesPerStretch * 3 + 77;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) {
+    names.push_back("n" + std::to_string(10000 + i) + ".txt");
+    tree_.File("many/" + names.back(), "Note " + std::to_string(i) + ".\r\n");
+  }
+  tree_.File("top.txt", "Nothing.\r\n");
+  LetTheFilesAge();
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  for (const bool listedAhead : {true, false}) {
+    SCOPED_TRACE(listedAhead ? "listed ahead by a reader" : "listed by the walk");
+    const auto drive = Drive();
+    if (listedAhead) {
+      Announce(*drive, "C:", {"top.txt"}, std::make_shared<ReachingTest>());
+      LetTheReadersRead();
+    }
+    Announce(*drive, "C:\\many", views);
+    std::size_t served = 0;
+    for (const std::string& name : names) {
+      const std::string path = "C:\\many\\" + name;
+      const Opened opened = OpenAndRead(*drive, path);
+      AheadFinding finding;
+      served += drive->FindingOfLastOpen(path, opened.bytes.size(), finding) != nullptr;
+    }
+    EXPECT_EQ(served, count) << "files opened as any file, not read ahead";
+    drive->EndReadAhead();
+  }
+}
+
+TEST_F(ReadAhead, ARoundOverAFolderOfManyStretchesSeesTheSameAsWithoutIt) {
+  for (std::size_t f = 0; f < kFilesPerStretch * 2 + 100; ++f) {
+    const std::string n = std::to_string(f);
+    tree_.File("a/many/n" + std::to_string(10000 + f) + ".txt",
+               f % 97 == 5 ? "The dog " + n + " barked.\r\n" : "Nothing here " + n + ".\r\n");
+  }
+  tree_.File("a/pets.txt", "The cat sat on the mat.\r\n");
+  tree_.Folder("!first");  // the root's first entry, which the walk passes over
+  for (const int sendAt : {0, 700}) {
+    const RoundSeen with = RoundOver(tree_, true, sendAt, false);
+    EXPECT_EQ(with, RoundOver(tree_, false, sendAt, false)) << "message sent at pump " << sendAt;
+    EXPECT_GT(with.answers.size(), 5u) << sendAt;
+  }
+}
+
 // Keeps the tests the file loop hands the drive with each announcement.
 class KeepingTheTests : public WithoutReadAhead {
  public:
@@ -461,7 +589,7 @@ TEST_F(ReadAhead, NothingStaysOpenAfterARoundOrWhenTheChatEndsMidway) {
       if (endAt > 0 && ++pumps == endAt) chat.state.StopChat = true;  // End Chat
     };
     testing::RunGuardedRound(chat.state, "a round that ends");
-    EXPECT_EQ(OpenDescriptors(), before) << "ended at pump " << endAt;
+    EXPECT_EQ(OpenDescriptorsOnceTheReadersReturn(before), before) << "ended at pump " << endAt;
   }
 }
 

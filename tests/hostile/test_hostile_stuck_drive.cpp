@@ -1,0 +1,165 @@
+// Parts of a drive that hold a reader of the read-ahead, ahead of the walk,
+// for a long while or for good: a mount whose server never answers, and a
+// folder of many links, each of which its listing must look at. End Chat
+// takes effect at once, the drive layer's end does not wait either, and
+// nothing of the drive stays open but what the reader's call holds, which
+// the reader closes when that call returns.
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "hostile/hostile_round.h"
+#include "hostile/racing_drive.h"
+#include "platform/bounded_child.h"
+#include "platform/posix_drive_files.h"
+#include "platform/private_mount.h"
+#include "shell/ascii_case.h"
+#include "support/fakes.h"
+
+namespace parlivo::testing {
+namespace {
+
+using std::chrono::seconds;
+
+// The host paths of the files and folders this process has open.
+std::multiset<std::string> OpenPaths() {
+  std::multiset<std::string> paths;
+  std::error_code ignored;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), ignored);
+    if (!ignored) paths.insert(target.string());
+  }
+  return paths;
+}
+
+std::multiset<std::string> OpenedSince(const std::multiset<std::string>& before) {
+  std::multiset<std::string> now = OpenPaths();
+  for (const std::string& path : before)
+    if (const auto found = now.find(path); found != now.end()) now.erase(found);
+  now.erase("/proc/self/fd");  // the look itself
+  return now;
+}
+
+// Whether some thread of this process is inside a status call now.
+bool SomeThreadInAStatusCall() {
+  std::error_code ignored;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+    std::ifstream call(task.path() / "syscall");
+    long number = -1;
+    if (call >> number && (number == SYS_newfstatat || number == SYS_statx)) return true;
+  }
+  return false;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition, seconds bound) {
+  for (const auto until = std::chrono::steady_clock::now() + bound; !condition();) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A drive with the hostile part in zzz, which sorts after a, where the walk is
+// when the user ends the chat: the first pump after the walk opened a file of
+// c:\a runs `beforeEndChat` and then ends the chat.
+class EndChatInA {
+ public:
+  explicit EndChatInA(const HostTree& tree) : posix_({{'c', tree.Root()}}), drive_(posix_) {
+    chat_.state.host.drives = &drive_;
+    chat_.state.host.random = &random_;
+    chat_.EndDelaysAtOnce();
+  }
+  // Runs the round; one that has not ended within `bound` seconds ends the
+  // test program, saying so.
+  void Round(const std::function<void()>& beforeEndChat, const std::string& what, unsigned bound) {
+    chat_.pump.onPump = [this, beforeEndChat] {
+      if (ended_ || drive_.opens.empty() || !InA(drive_.opens.back().path)) return;
+      ended_ = true;
+      beforeEndChat();
+      chat_.state.StopChat = true;  // End Chat
+    };
+    RunGuardedRound(chat_.state, what, bound);
+  }
+  bool EndedInA() const { return ended_; }
+
+ private:
+  static bool InA(const std::string& path) {
+    return path.size() > 5 && EqualCaseBlind(path.substr(0, 5), "c:\\a\\");
+  }
+  PosixDriveFiles posix_;
+  RacingDrive drive_;
+  TestChat chat_;
+  GoAheadRandom random_;
+  bool ended_ = false;
+};
+
+void FilesInA(const HostTree& tree) {
+  tree.Folder("!first");  // the root's first entry, which the walk never examines
+  for (int f = 0; f < 200; ++f) tree.File("a/note" + std::to_string(f) + ".txt", "Nothing to see.\r\n");
+}
+
+TEST(HostileStuckDrive, EndChatAndTheDrivesEndNeverWaitForAReaderInAMountThatNeverAnswers) {
+  HostTree tree;
+  ASSERT_FALSE(tree.Root().empty());
+  FilesInA(tree);
+  tree.Folder("zzz/mnt");
+  const std::string zzz = std::filesystem::canonical(tree.Host("zzz")).string();
+  const ChildReport report = RunBoundedChild(
+      [&] {
+        if (MountNeverAnswering(tree.Host("zzz/mnt")) < 0)
+          return ChildReport{
+              ChildReport::Kind::kSkipped,
+              "cannot mount a file system that never answers here (no /dev/fuse or no mount namespace)"};
+        ChildChecks checks;
+        const std::multiset<std::string> before = OpenPaths();
+        {
+          EndChatInA chat(tree);
+          bool stuck = false;
+          // Within the bound the program ends, saying that the round hung.
+          chat.Round([&] { stuck = WaitFor(SomeThreadInAStatusCall, seconds(10)); },
+                     "a drive with a mount that never answers", 20);
+          checks.Check(chat.EndedInA(), "the chat did not end in c:\\a");
+          checks.Check(stuck, "no reader went into the mount that never answers");
+          // All that stays open is the folder the stuck reader lists.
+          for (const std::string& path : OpenedSince(before))
+            checks.Check(path == zzz, "left open after End Chat: " + path);
+        }  // the drive layer's end, as when the window closes
+        return checks.Report();
+      },
+      seconds(40));
+  if (report.kind == ChildReport::Kind::kSkipped) GTEST_SKIP() << report.text;
+  EXPECT_EQ(report.kind, ChildReport::Kind::kPassed) << report.text;
+}
+
+TEST(HostileStuckDrive, EndChatNeverWaitsForAReaderListingAFolderOfManyLinks) {
+  HostTree tree;
+  ASSERT_FALSE(tree.Root().empty());
+  FilesInA(tree);
+  tree.File("zzz/target.dat", "x");
+  for (int i = 0; i < 50000; ++i) {
+    const std::string link = tree.Host("zzz/l" + std::to_string(100000 + i) + ".lnk");
+    ASSERT_EQ(symlink("target.dat", link.c_str()), 0);
+  }
+  const std::string zzz = std::filesystem::canonical(tree.Host("zzz")).string();
+  const std::multiset<std::string> before = OpenPaths();
+  EndChatInA chat(tree);
+  bool listing = false;
+  chat.Round([&] { listing = WaitFor([&] { return OpenedSince(before).count(zzz) > 0; }, seconds(10)); },
+             "a drive with a folder of many links", 60);
+  ASSERT_TRUE(chat.EndedInA());
+  ASSERT_TRUE(listing) << "no reader listed the folder of many links";
+  EXPECT_EQ(OpenedSince(before), std::multiset<std::string>{zzz})
+      << "End Chat waited for the reader listing the folder, or left more open";
+  EXPECT_TRUE(WaitFor([&] { return OpenedSince(before).empty(); }, seconds(30)))
+      << "the reader did not close the folder once its listing was done";
+}
+
+}  // namespace
+}  // namespace parlivo::testing
