@@ -41,6 +41,9 @@ class TimingDrive : public DriveFiles {
     return drive_.OpenDocument(path, file, wait);
   }
   void EndDocuments() override { drive_.EndDocuments(); }
+  void GiveUpListingsWhen(std::function<bool()> givesUp) override {
+    drive_.GiveUpListingsWhen(std::move(givesUp));
+  }
   void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
                  std::shared_ptr<const AheadTest> test) override;
   void EndReadAhead() override;

@@ -124,6 +124,12 @@ class DriveFiles {
   // run between its pieces. Only the search round gives it, since its loops
   // read everything afresh after a pump; every other listing runs no handler.
   virtual int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) = 0;
+  // From now on a FindFirst given a pump stops waiting for a listing being
+  // made apart from the walk (a folder whose file system does not answer)
+  // once `givesUp` says so, and fails as for a folder that cannot be listed;
+  // an empty function waits as long as the listing takes. Asked only inside
+  // FindFirst, on the main thread: the search round gives it for its length.
+  virtual void GiveUpListingsWhen(std::function<bool()> givesUp) { (void)givesUp; }
   // Moves to the next entry; kIoNoMoreFiles when there is none.
   virtual int FindNext(SearchRec& rec) = 0;
   virtual int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) = 0;

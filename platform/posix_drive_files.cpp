@@ -162,8 +162,13 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
     visit_ = Visit{};
     // A reader listing a large folder takes a while: the window system is
     // served meanwhile, as it is while the walk lists one itself.
-    if (readers_ && pump)
-      while (readers_->ListingBeingMade(folder.hostPath, std::chrono::microseconds(500))) pump->Pump();
+    if (readers_ && pump) {
+      const std::function<bool()> givesUp = listingsGiveUp_;  // a handler in the pump may change it
+      while (readers_->ListingBeingMade(folder.hostPath, std::chrono::microseconds(500))) {
+        pump->Pump();
+        if (givesUp && givesUp()) return kIoPathNotFound;  // the listing is left to its reader
+      }
+    }
     if (readers_) madeAhead = readers_->TakeListing(folder.hostPath, aheadNode, aheadFiles);
     if (madeAhead && madeAhead->identity.device != device) madeAhead.reset();
     if (aheadNode != 0) visit_ = Visit{std::string(folderPath), aheadNode, madeAhead != nullptr, {}};

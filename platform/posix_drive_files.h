@@ -39,6 +39,7 @@ class PosixDriveFiles : public DriveFiles {
 
   std::vector<Drive> Drives() override;
   int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
+  void GiveUpListingsWhen(std::function<bool()> givesUp) override { listingsGiveUp_ = std::move(givesUp); }
   int FindNext(SearchRec& rec) override;
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
   int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override;
@@ -109,6 +110,7 @@ class PosixDriveFiles : public DriveFiles {
   std::shared_ptr<AheadServed> lastServed_;
   const AheadReaders::Limits aheadLimits_;
   std::shared_ptr<AheadReaders> readers_;  // made with the first announcement
+  std::function<bool()> listingsGiveUp_;
   DocumentReading documents_;
 };
 

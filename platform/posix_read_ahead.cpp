@@ -3,6 +3,7 @@
 #include <immintrin.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace parlivo {
@@ -75,6 +76,7 @@ void AheadReaders::StartReaders() {
   KeepTheHeapsFlat();
   const unsigned count = std::max({limits_.readers, limits_.diskReaders, 1u});
   inStep_.assign(count, false);
+  listing_.assign(count, std::string());
   for (unsigned i = 0; i < count; ++i)
     threads_.emplace_back([pool = shared_from_this(), i] { pool->Readers(i); });
 }
@@ -215,13 +217,19 @@ void AheadReaders::Readers(unsigned index) {
     ++heldSteps_;
     entry->held = entry->step.files.size() * walk_.firstBytes;
     heldBytes_ += entry->held;
+    // A folder another reader is still listing, perhaps for good, is left to
+    // the walk: its step is made without a listing.
+    const bool listing = entry->step.kind == AheadStep::Kind::kList;
+    const bool listedElsewhere = listing && ListedByAReader(entry->step.hostFolder);
+    if (listing && !listedElsewhere) listing_[index] = entry->step.hostFolder;
     Publish();
     const AheadWalk walk = walk_;
     lock.unlock();
     std::vector<AheadStep> following;
-    Make(*entry, walk, following);  // the step is this reader's alone while it makes it
+    if (!listedElsewhere) Make(*entry, walk, following);  // the step is this reader's alone while it makes it
     lock.lock();
     inStep_[index] = false;
+    listing_[index].clear();
     bool wakeReaders = false;
     if (entry->dropped) {
       --heldSteps_;
@@ -261,11 +269,17 @@ void AheadReaders::WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::
   mainWaits_ = false;
 }
 
+bool AheadReaders::ListedByAReader(std::string_view hostFolder) const {
+  return std::find(listing_.begin(), listing_.end(), hostFolder) != listing_.end();
+}
+
 bool AheadReaders::ListingBeingMade(std::string_view hostFolder, std::chrono::microseconds upTo) {
   std::unique_lock lock(mutex_);
   const auto making = [&] {
     const auto found = lists_.find(hostFolder);
-    return found != lists_.end() && (*found->second)->state.load(std::memory_order_relaxed) == Entry::State::kMaking;
+    return (found != lists_.end() &&
+            (*found->second)->state.load(std::memory_order_relaxed) == Entry::State::kMaking) ||
+           ListedByAReader(hostFolder);
   };
   if (!making()) return false;
   mainWaits_ = true;

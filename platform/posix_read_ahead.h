@@ -111,9 +111,10 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // 0), it hands on the steps that follow from its listing with Continue.
   std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node,
                                              AheadFiles& files);
-  // Whether a reader is still listing `hostFolder` for the walk's visit after
-  // waiting `upTo` for it: a large folder takes a while, and the walk serves
-  // the window system meanwhile, as it does while it lists one itself.
+  // Whether a reader is still listing `hostFolder` after waiting `upTo` for
+  // it, for the walk's visit or for a step dropped since: a large folder takes
+  // a while, and the walk serves the window system meanwhile, as it does
+  // while it lists one itself.
   bool ListingBeingMade(std::string_view hostFolder, std::chrono::microseconds upTo);
   // Queues the steps that follow from the walk's own listing of the folder
   // just taken, before all others, and tests with `test` from now on.
@@ -205,6 +206,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   void WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry);
   // Moves the first step to take past those taken since.
   void SkipTaken();
+  // Whether a reader is inside the listing of `hostFolder`, with the lock held.
+  bool ListedByAReader(std::string_view hostFolder) const;
   // Whether readers that stopped for room should hear that a good part is free again.
   bool RoomRegained(std::size_t heldBefore) const;
   void StartReaders();
@@ -248,6 +251,11 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   bool stop_ = false;
   std::vector<std::thread> threads_;  // started with the first walk ahead
   std::vector<bool> inStep_;          // by reader: making a step, outside the lock
+  // By reader: the host folder it is listing outside the lock, or empty. A
+  // reader stays in the listing of a folder that never answers after its
+  // step was dropped: the walk that comes to that folder waits for it as
+  // for a listing being made, and no other reader goes in after it.
+  std::vector<std::string> listing_;
 };
 
 }  // namespace parlivo

@@ -35,7 +35,10 @@ void SearchRound(ChatState& state) {
   root += UpperChar(state.Form1.DriveComboBox1.Drive());
   root += ":\\";
   state.FoundKeyword = "";
+  // A folder that never answers holds the walk no longer than the chat lasts.
+  state.host.drives->GiveUpListingsWhen([&state] { return state.StopChat; });
   WalkDirectory(state, round, root);
+  state.host.drives->GiveUpListingsWhen({});
   EndReadAhead(state);
 }
 

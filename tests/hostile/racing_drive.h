@@ -36,10 +36,13 @@ class RacingDrive : public DriveFiles {
     std::uint64_t bytesRead = 0;
   };
   std::vector<Open> opens;  // every open asked for, in order, failed ones included
+  std::string listing;      // the pattern of the FindFirst under way, if any
 
   std::vector<Drive> Drives() override { return drive_.Drives(); }
   int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override {
+    listing.assign(pattern);
     const int code = drive_.FindFirst(pattern, mask, rec, pump);
+    listing.clear();
     if (code == kIoOk) Listed(rec.current.name);
     return code;
   }
@@ -59,6 +62,7 @@ class RacingDrive : public DriveFiles {
     }
   }
   void EndReadAhead() override { drive_.EndReadAhead(); }
+  void GiveUpListingsWhen(std::function<bool()> givesUp) override { drive_.GiveUpListingsWhen(std::move(givesUp)); }
   const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override {
     return drive_.FindingOfLastOpen(path, length, finding);
   }

@@ -146,6 +146,71 @@ TEST(HostileStuckDrive, EndChatAndTheDrivesEndNeverWaitForAReaderInAMountThatNev
   EXPECT_EQ(report.kind, ChildReport::Kind::kPassed) << report.text;
 }
 
+// The same drive, where the walk itself comes to zzz after the files of a,
+// while a reader is stuck listing it: the user ends the chat while the
+// walk's listing of zzz serves the window.
+class EndChatAtZzz {
+ public:
+  explicit EndChatAtZzz(const HostTree& tree) : posix_({{'c', tree.Root()}}), drive_(posix_) {
+    chat_.state.host.drives = &drive_;
+    chat_.state.host.random = &random_;
+    chat_.EndDelaysAtOnce();
+  }
+  // Runs a round, and says whether the chat was ended while the walk waited
+  // at zzz; one that has not ended within `bound` seconds ends the test
+  // program, saying so.
+  bool Round(const std::string& what, unsigned bound) {
+    bool ended = false;
+    chat_.pump.onPump = [&] {
+      if (ended || !EqualCaseBlind(drive_.listing, "c:\\zzz\\*.*") || !SomeThreadInAStatusCall()) return;
+      ended = true;
+      chat_.state.StopChat = true;  // End Chat
+    };
+    RunGuardedRound(chat_.state, what, bound);
+    chat_.pump.onPump = nullptr;
+    return ended;
+  }
+
+ private:
+  PosixDriveFiles posix_;
+  RacingDrive drive_;
+  TestChat chat_;
+  GoAheadRandom random_;
+};
+
+// A round that comes to the folder ends with End Chat; the rounds that come
+// to it again while the reader is still in its listing wait for it too,
+// serving the window, rather than listing it on the window's thread, and
+// send no other reader in after it: there are more rounds than readers.
+TEST(HostileStuckDrive, EndChatEndsARoundThatWaitsAtAMountThatNeverAnswers) {
+  HostTree tree;
+  ASSERT_FALSE(tree.Root().empty());
+  FilesInA(tree);
+  tree.Folder("zzz/mnt");
+  const ChildReport report = RunBoundedChild(
+      [&] {
+        if (MountNeverAnswering(tree.Host("zzz/mnt")) < 0)
+          return ChildReport{
+              ChildReport::Kind::kSkipped,
+              "cannot mount a file system that never answers here (no /dev/fuse or no mount namespace)"};
+        ChildChecks checks;
+        {
+          EndChatAtZzz chat(tree);
+          const AheadReaders::Limits limits;
+          const unsigned rounds = std::max(limits.readers, limits.diskReaders) + 2;
+          for (unsigned round = 1; round <= rounds; ++round)
+            checks.Check(
+                chat.Round("a walk that comes to a mount that never answers, round " + std::to_string(round),
+                           20),
+                "round " + std::to_string(round) + " did not wait at zzz with a reader stuck in it");
+        }
+        return checks.Report();
+      },
+      seconds(60));
+  if (report.kind == ChildReport::Kind::kSkipped) GTEST_SKIP() << report.text;
+  EXPECT_EQ(report.kind, ChildReport::Kind::kPassed) << report.text;
+}
+
 TEST(HostileStuckDrive, EndChatNeverWaitsForAReaderListingAFolderOfManyLinks) {
   HostTree tree;
   ASSERT_FALSE(tree.Root().empty());
