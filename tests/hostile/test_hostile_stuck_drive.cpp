@@ -111,19 +111,34 @@ void FilesInA(const HostTree& tree) {
   for (int f = 0; f < 200; ++f) tree.File("a/note" + std::to_string(f) + ".txt", "Nothing to see.\r\n");
 }
 
-TEST(HostileStuckDrive, EndChatAndTheDrivesEndNeverWaitForAReaderInAMountThatNeverAnswers) {
-  HostTree tree;
-  ASSERT_FALSE(tree.Root().empty());
-  FilesInA(tree);
-  tree.Folder("zzz/mnt");
-  const std::string zzz = std::filesystem::canonical(tree.Host("zzz")).string();
+// Runs `checks` in a child bounded at `bound`, over `tree` with zzz/mnt a
+// mount that never answers; skipped where none can be mounted.
+void WithAMountThatNeverAnswers(const HostTree& tree, const std::function<void(ChildChecks&)>& checks,
+                                seconds bound) {
   const ChildReport report = RunBoundedChild(
       [&] {
         if (MountNeverAnswering(tree.Host("zzz/mnt")) < 0)
           return ChildReport{
               ChildReport::Kind::kSkipped,
               "cannot mount a file system that never answers here (no /dev/fuse or no mount namespace)"};
-        ChildChecks checks;
+        ChildChecks childChecks;
+        checks(childChecks);
+        return childChecks.Report();
+      },
+      bound);
+  if (report.kind == ChildReport::Kind::kSkipped) GTEST_SKIP() << report.text;
+  EXPECT_EQ(report.kind, ChildReport::Kind::kPassed) << report.text;
+}
+
+TEST(HostileStuckDrive, EndChatAndTheDrivesEndNeverWaitForAReaderInAMountThatNeverAnswers) {
+  HostTree tree;
+  ASSERT_FALSE(tree.Root().empty());
+  FilesInA(tree);
+  tree.Folder("zzz/mnt");
+  const std::string zzz = std::filesystem::canonical(tree.Host("zzz")).string();
+  WithAMountThatNeverAnswers(
+      tree,
+      [&](ChildChecks& checks) {
         const std::multiset<std::string> before = OpenPaths();
         {
           EndChatInA chat(tree);
@@ -139,11 +154,8 @@ TEST(HostileStuckDrive, EndChatAndTheDrivesEndNeverWaitForAReaderInAMountThatNev
           for (const std::string& path : OpenedSince(before))
             checks.Check(path == zzz, "left open after End Chat: " + path);
         }  // the drive layer's end, as when the window closes
-        return checks.Report();
       },
       seconds(40));
-  if (report.kind == ChildReport::Kind::kSkipped) GTEST_SKIP() << report.text;
-  EXPECT_EQ(report.kind, ChildReport::Kind::kPassed) << report.text;
 }
 
 // The same drive, where the walk itself comes to zzz after the files of a,
@@ -187,28 +199,19 @@ TEST(HostileStuckDrive, EndChatEndsARoundThatWaitsAtAMountThatNeverAnswers) {
   ASSERT_FALSE(tree.Root().empty());
   FilesInA(tree);
   tree.Folder("zzz/mnt");
-  const ChildReport report = RunBoundedChild(
-      [&] {
-        if (MountNeverAnswering(tree.Host("zzz/mnt")) < 0)
-          return ChildReport{
-              ChildReport::Kind::kSkipped,
-              "cannot mount a file system that never answers here (no /dev/fuse or no mount namespace)"};
-        ChildChecks checks;
-        {
-          EndChatAtZzz chat(tree);
-          const AheadReaders::Limits limits;
-          const unsigned rounds = std::max(limits.readers, limits.diskReaders) + 2;
-          for (unsigned round = 1; round <= rounds; ++round)
-            checks.Check(
-                chat.Round("a walk that comes to a mount that never answers, round " + std::to_string(round),
-                           20),
-                "round " + std::to_string(round) + " did not wait at zzz with a reader stuck in it");
-        }
-        return checks.Report();
+  WithAMountThatNeverAnswers(
+      tree,
+      [&](ChildChecks& checks) {
+        EndChatAtZzz chat(tree);
+        const AheadReaders::Limits limits;
+        const unsigned rounds = std::max(limits.readers, limits.diskReaders) + 2;
+        for (unsigned round = 1; round <= rounds; ++round)
+          checks.Check(
+              chat.Round("a walk that comes to a mount that never answers, round " + std::to_string(round),
+                         20),
+              "round " + std::to_string(round) + " did not wait at zzz with a reader stuck in it");
       },
       seconds(60));
-  if (report.kind == ChildReport::Kind::kSkipped) GTEST_SKIP() << report.text;
-  EXPECT_EQ(report.kind, ChildReport::Kind::kPassed) << report.text;
 }
 
 TEST(HostileStuckDrive, EndChatNeverWaitsForAReaderListingAFolderOfManyLinks) {
