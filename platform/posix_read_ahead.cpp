@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "platform/posix_ahead_document.h"
+
 namespace parlivo {
 namespace {
 
@@ -43,7 +45,8 @@ void KeepTheHeapsFlat() {
 
 }  // namespace
 
-AheadReaders::AheadReaders(Limits limits) : limits_(limits), next_(plan_.end()) {}
+AheadReaders::AheadReaders(Limits limits)
+    : limits_(limits), documents_(limits.documents.value_or(0)), next_(plan_.end()) {}
 
 // Stop() has joined or let go of every reader; the last of them to end, or
 // the owner, frees what is left.
@@ -73,7 +76,7 @@ void AheadReaders::Stop() {
 
 void AheadReaders::StartReaders() {
   KeepTheHeapsFlat();
-  const unsigned count = std::max({limits_.readers, limits_.diskReaders, 1u});
+  const unsigned count = std::max({limits_.readers, limits_.diskReaders, limits_.readers + documents_, 1u});
   inStep_.assign(count, false);
   for (unsigned i = 0; i < count; ++i)
     threads_.emplace_back([pool = shared_from_this(), i] { pool->Readers(i); });
@@ -129,6 +132,9 @@ bool AheadReaders::ReaderMayTakeNext() const {
   if (step.kind == AheadStep::Kind::kMore) return false;
   // A listing queues the steps below it: past this many queued, the walk is left to catch up.
   if (step.kind == AheadStep::Kind::kList && queued_ > kMostQueued) return false;
+  // Each document ahead holds a reading program: past as many as there may
+  // be, the walk's order waits for one to be done.
+  if (step.HoldsDocument() && documents_ > 0 && documentsMaking_ >= documents_) return false;
   // One step is always let through, however large, so that none waits for room forever.
   if (heldSteps_ == 0) return true;
   const std::size_t reserved = step.files.size() * walk_.firstBytes;
@@ -154,6 +160,16 @@ void AheadReaders::Ready(Entry& entry) {
 
 void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following) {
   AheadStep& step = entry.step;
+  if (step.HoldsDocument()) {
+    AheadFile& file = step.files.front();
+    if (walk.documents && documents_ > 0) {
+      ReadDocumentAhead(file, *walk.documents,
+                        [&entry] { return entry.givenUp.load(std::memory_order_acquire); });
+    } else {
+      file.code = kIoGivenUp;  // the walk reads it itself
+    }
+    return;
+  }
   if (step.kind == AheadStep::Kind::kRead) {
     const auto start = SteadyClock::now();
     for (AheadFile& file : step.files) ReadAheadOne(file);
@@ -215,14 +231,21 @@ void AheadReaders::Readers(unsigned index) {
     ++heldSteps_;
     entry->held = entry->step.files.size() * walk_.firstBytes;
     heldBytes_ += entry->held;
+    const bool document = entry->step.HoldsDocument();
+    // The first document of a round sets the further readers to work.
+    const bool firstDocument = document && !documentsMet_.exchange(true, std::memory_order_relaxed);
+    documentsMaking_ += document;
     Publish();
     const AheadWalk walk = walk_;
     lock.unlock();
+    if (firstDocument) disk_.notify_all();
     std::vector<AheadStep> following;
     Make(*entry, walk, following);  // the step is this reader's alone while it makes it
     lock.lock();
     inStep_[index] = false;
-    bool wakeReaders = false;
+    documentsMaking_ -= document;
+    // A reading program is free again: a reader waiting for one may take the next document.
+    bool wakeReaders = document && idleReaders_ > 0;
     if (entry->dropped) {
       --heldSteps_;
       heldBytes_ -= entry->held;
@@ -300,7 +323,8 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
                          step.folder,
                          step.depth,
                          walk_.device,
-                         walk_.firstBytes};
+                         walk_.firstBytes,
+                         walk_.test};
     } else {
       PopBelow(at, letGo);  // what followed from a listing made too early goes with it
     }
@@ -335,16 +359,9 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
   bool wake = false, lowOnBlocks = false, makeHere = false;
   {
     std::unique_lock lock(mutex_);
-    const auto found = reads_.find(node);
-    if (found == reads_.end()) return nullptr;
-
-    Plan::iterator at = found->second;
-    while (at != plan_.end() && (*at)->step.kind == AheadStep::Kind::kRead && (*at)->step.node == node &&
-           (*at)->step.files.back().index < index)
-      ++at;
-    if (at == plan_.end() || (*at)->step.kind != AheadStep::Kind::kRead || (*at)->step.node != node ||
-        (*at)->step.files.front().index > index)
-      return nullptr;
+    const Plan::iterator at = FindRead(node, index);
+    // A document is taken by TakeDocument, with the walk's pump between two looks.
+    if (at == plan_.end() || (*at)->step.HoldsDocument()) return nullptr;
     const std::shared_ptr<Entry> entry = *at;
     const std::size_t heldBefore = heldSteps_;
     PopBefore(at, letGo);
@@ -367,6 +384,57 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
   }
   if (lowOnBlocks) TopUpBlocks();
   return FromTaken(index, past);
+}
+
+AheadReaders::Plan::iterator AheadReaders::FindRead(std::uint64_t node, std::uint32_t index) {
+  const auto found = reads_.find(node);
+  if (found == reads_.end()) return plan_.end();
+  const auto ofListing = [&](Plan::iterator at) {
+    return at != plan_.end() && (*at)->step.kind == AheadStep::Kind::kRead && (*at)->step.node == node;
+  };
+  Plan::iterator at = found->second;
+  while (ofListing(at) && (*at)->step.files.back().index < index) ++at;
+  if (!ofListing(at) || (*at)->step.files.front().index > index) return plan_.end();
+  return at;
+}
+
+std::shared_ptr<AheadFile> AheadReaders::TakeDocument(std::uint64_t node, std::uint32_t index,
+                                                      std::chrono::microseconds upTo, bool& making) {
+  making = false;
+  std::vector<std::shared_ptr<Entry>> letGo;
+  letGo.push_back(std::move(taken_));  // the walk is done with the files before this one
+  std::shared_ptr<AheadFile> file;
+  bool wake = false;
+  {
+    std::unique_lock lock(mutex_);
+    const Plan::iterator at = FindRead(node, index);
+    if (at != plan_.end() && (*at)->step.HoldsDocument() && (*at)->step.files.front().index == index) {
+      const std::shared_ptr<Entry> entry = *at;
+      const std::size_t heldBefore = heldSteps_;
+      PopBefore(at, letGo);
+      if (entry->state.load(std::memory_order_relaxed) == Entry::State::kMaking) {
+        mainWaits_ = true;
+        made_.wait_for(lock, upTo,
+                       [&] { return entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking; });
+        mainWaits_ = false;
+      }
+      making = entry->state.load(std::memory_order_relaxed) == Entry::State::kMaking;
+      if (!making) {
+        // One no reader took yet is the walk's to read, with its pump: it leaves the plan.
+        if (entry->state.load(std::memory_order_relaxed) == Entry::State::kMade) {
+          taken_ = entry;
+          takenNext_ = 1;
+          file = std::shared_ptr<AheadFile>(entry, &entry->step.files.front());
+        }
+        Remove(at, letGo);
+      }
+      Publish();
+      wake = idleReaders_ > 0 && RoomRegained(heldBefore);
+    }
+    LetGoLater(letGo);
+  }
+  Wake(wake);
+  return file;
 }
 
 bool AheadReaders::MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, bool last) {
@@ -430,6 +498,7 @@ void AheadReaders::DropAll() {
     // The spare blocks are kept for the next round: freeing them all here
     // took the main thread 3 to 4 ms at the end of a round.
     Publish();
+    documentsMet_.store(false, std::memory_order_relaxed);
     // The steps being made stay with their readers, who let go of them when
     // their calls return, and so does what a reader is closing now; all the
     // rest is closed before this returns.

@@ -124,6 +124,10 @@ TEST_P(HostileDocumentsTest, TheChatAnswersFromTheOtherFilesAndLeavesNothingBehi
     ASSERT_TRUE(locker->Locked());
   }
   const TreeSnapshot before = SnapshotTree(tree.Root());
+  // The files stand a tick of the file system's clock before the chat, so
+  // that what the read-ahead read of them serves: a document changed in the
+  // tick it was read in is read again by the walk.
+  usleep(10000);
   const int descriptorsBefore = OpenDescriptorCount();
   const std::set<int> childrenBefore = ChildProcesses();
   {
