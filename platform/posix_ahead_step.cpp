@@ -241,6 +241,15 @@ void StepsOfWalkListing(const FolderListing& listing, const std::vector<std::str
   FolderStepsOfListing(listing, hostFolder, depth, walk, firstFolder, steps);
 }
 
+bool ListsTheSame(const FolderListing& a, const FolderListing& b) {
+  if (a.identity.device != b.identity.device || a.identity.inode != b.identity.inode ||
+      a.names.Size() != b.names.Size() || a.attributes != b.attributes)
+    return false;
+  for (std::size_t i = 0; i < a.names.Size(); ++i)
+    if (a.names.HostName(i) != b.names.HostName(i)) return false;
+  return true;  // the shown names follow from the host names alone
+}
+
 void ListAheadOne(AheadStep& step, dev_t device) {
   const timespec start = ListingClock();
   auto folder = std::make_shared<AheadFolder>(step.hostFolder, device);

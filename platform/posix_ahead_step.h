@@ -201,6 +201,11 @@ void StepsOfWalkListing(const FolderListing& listing, const std::vector<std::str
 void FolderStepsOfListing(const FolderListing& listing, const std::string& hostFolder, int depth,
                           const AheadWalk& walk, std::size_t firstFolder, std::vector<AheadStep>& steps);
 
+// Whether two listings of a folder list the same: the same folder, and the
+// same names with the same attributes, in the same order, so that an entry
+// of one is the entry of the other.
+bool ListsTheSame(const FolderListing& a, const FolderListing& b);
+
 // Lists the folder of a List step as the walk's visit will, holding it open.
 void ListAheadOne(AheadStep& step, dev_t device);
 

@@ -178,21 +178,30 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   std::unique_ptr<FolderListing> madeAhead;
   std::uint64_t aheadNode = 0;
   AheadFiles aheadFiles;
+  bool tooOld = false;
   if (use == ListingTrail::Use::kVisitBegins) {
     visit_ = Visit{};
     // A reader listing a large folder takes a while: the window system is
     // served meanwhile, as it is while the walk lists one itself.
     if (readers_ && pump)
       while (readers_->ListingBeingMade(folder.hostPath, std::chrono::microseconds(500))) pump->Pump();
-    if (readers_) madeAhead = readers_->TakeListing(folder.hostPath, aheadNode, aheadFiles);
+    if (readers_) madeAhead = readers_->TakeListing(folder.hostPath, aheadNode, aheadFiles, tooOld);
     if (madeAhead && madeAhead->identity.device != device) madeAhead.reset();
     if (aheadNode != 0) visit_ = Visit{std::string(folderPath), aheadNode, madeAhead != nullptr, {}};
     if (madeAhead) visit_.files = std::move(aheadFiles);
   }
   const std::int64_t freshSince = AheadNow() - std::chrono::nanoseconds(aheadLimits_.moment).count();
-  if (!trail_.ListFor(use, names.Count(), folder.hostPath, device,
-                      names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump,
-                      std::move(madeAhead), aheadNode, freshSince)) {
+  const FolderListing* made = trail_.ListFor(use, names.Count(), folder.hostPath, device,
+                                             names.Count() > 0 ? names[names.Count() - 1] : std::string_view(),
+                                             pump, std::move(madeAhead), aheadNode, freshSince);
+  // A listing made ahead too early: what followed from it serves this
+  // visit where the visit's own listing lists the same.
+  if (tooOld && readers_ && readers_->SettleTooOld(folder.hostPath, aheadNode, made, aheadFiles) &&
+      visit_.node == aheadNode && made) {
+    visit_.listedAhead = true;
+    visit_.files = std::move(aheadFiles);
+  }
+  if (!made) {
     missed = true;  // the folder may have been renamed since the listing that led here
     return kIoPathNotFound;
   }

@@ -298,7 +298,8 @@ bool AheadReaders::ListingBeingMade(std::string_view hostFolder, std::chrono::mi
 }
 
 std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFolder, std::uint64_t& node,
-                                                         AheadFiles& files) {
+                                                         AheadFiles& files, bool& tooOld) {
+  tooOld = false;
   std::vector<std::shared_ptr<Entry>> letGo;
   letGo.push_back(std::move(taken_));  // the walk is done with the files of the folder before
   std::unique_ptr<FolderListing> listing;
@@ -315,20 +316,17 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
     AheadStep& step = entry->step;
     const std::int64_t moment = std::chrono::nanoseconds(limits_.moment).count();
     node = step.node;
-    if (entry->state.load(std::memory_order_relaxed) == Entry::State::kMade && step.listing &&
-        AheadNow() - step.listedAt <= moment) {
+    const bool made = entry->state.load(std::memory_order_relaxed) == Entry::State::kMade && step.listing;
+    if (made && AheadNow() - step.listedAt <= moment) {
       listing = std::move(step.listing);
-      files = AheadFiles{std::move(step.candidates),
-                         step.candidatesQueued,
-                         step.folder,
-                         step.depth,
-                         walk_.device,
-                         walk_.firstBytes,
-                         walk_.test};
+      files = FilesOfListing(step);
+      Remove(at, letGo);
+    } else if (made) {
+      tooOld = true;  // it stays, with what followed from it, for SettleTooOld
     } else {
-      PopBelow(at, letGo);  // what followed from a listing made too early goes with it
+      PopBelow(at, letGo);  // a listing that could not be made has nothing of its own to follow
+      Remove(at, letGo);
     }
-    Remove(at, letGo);
     LetGoLater(letGo);
     // Spinning readers see the room at once; sleeping ones hear of it once a good part is free.
     Publish();
@@ -336,6 +334,46 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
   }
   Wake(wake);
   return listing;
+}
+
+bool AheadReaders::SettleTooOld(std::string_view hostFolder, std::uint64_t node, const FolderListing* listed,
+                                AheadFiles& files) {
+  std::shared_ptr<Entry> entry;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = lists_.find(hostFolder);
+    if (found == lists_.end()) return false;
+    entry = *found->second;
+    if (entry->step.node != node || entry->state.load(std::memory_order_relaxed) != Entry::State::kMade)
+      return false;
+  }
+  // A made step no reader touches again: its listing is compared outside the
+  // lock, which a large folder would hold for long.
+  const bool same = listed && entry->step.listing && ListsTheSame(*entry->step.listing, *listed);
+  std::vector<std::shared_ptr<Entry>> letGo;
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = lists_.find(hostFolder);
+    if (found == lists_.end() || *found->second != entry) return false;  // dropped meanwhile
+    const std::size_t heldBefore = heldSteps_;
+    if (same) {
+      files = FilesOfListing(entry->step);
+    } else {
+      PopBelow(found->second, letGo);
+    }
+    Remove(found->second, letGo);
+    LetGoLater(letGo);
+    Publish();
+    wake = idleReaders_ > 0 && RoomRegained(heldBefore);
+  }
+  Wake(wake);
+  return same;
+}
+
+AheadFiles AheadReaders::FilesOfListing(AheadStep& step) {
+  return AheadFiles{std::move(step.candidates), step.candidatesQueued, step.folder,   step.depth,
+                    walk_.device,               walk_.firstBytes,        walk_.test};
 }
 
 std::shared_ptr<AheadFile> AheadReaders::FromTaken(std::uint32_t index, bool& past) {

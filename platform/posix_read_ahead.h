@@ -117,8 +117,18 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // stretch of them queued. Null when there is none: the walk lists the
   // folder itself, and where the walk ahead expected it there (`node` not
   // 0), it hands on the steps that follow from its listing with Continue.
+  // A listing made earlier than a moment ago (`tooOld`: the walk waited for
+  // a document meanwhile, say) is not handed out, but what followed from it
+  // stays queued until the walk's own listing settles it (SettleTooOld).
   std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node,
-                                             AheadFiles& files);
+                                             AheadFiles& files, bool& tooOld);
+  // What followed from the listing of `hostFolder` marked `node`, made too
+  // early: kept, with `files` filled in as TakeListing fills them, when
+  // `listed`, the walk's own listing of the folder, lists what it listed;
+  // else dropped (null: the walk could not list it), and the walk goes on
+  // with Continue.
+  bool SettleTooOld(std::string_view hostFolder, std::uint64_t node, const FolderListing* listed,
+                    AheadFiles& files);
   // Whether a reader is still listing `hostFolder` for the walk's visit after
   // waiting `upTo` for it: a large folder takes a while, and the walk serves
   // the window system meanwhile, as it does while it lists one itself.
@@ -195,6 +205,9 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // Readies a step that is taken now, with the lock held: the test of the
   // query as it stands, and the blocks its files are read into.
   void Ready(Entry& entry);
+  // The files of the folder a List step listed that the walk will open, as
+  // its visit takes them, with the lock held.
+  AheadFiles FilesOfListing(AheadStep& step);
   // The file of entry `index` in the Read step taken last, when it is there.
   std::shared_ptr<AheadFile> FromTaken(std::uint32_t index, bool& past);
   // The Read step of the listing marked `node` that holds entry `index`, with the lock held; the plan's end when none.
