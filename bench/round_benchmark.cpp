@@ -32,8 +32,10 @@
 // the drive of documents (or its twin of text files), and
 //
 //   round_benchmark --rounds-only TREE TEXT_FILES RUNS [--readers N] [--ahead-kb KB]
+//   round_benchmark --document-rounds-only TREE RUNS
 //
-// runs only the program's rounds over it, one after another, for a profiler.
+// runs only the program's rounds over it, one after another, for a profiler
+// (over a tree of documents: one round to fill the cache, then RUNS with it full).
 #include <unistd.h>
 
 #include <QApplication>
@@ -346,6 +348,8 @@ int RunAll(int argc, char** argv, const std::vector<long>& sizes, long oneFolder
 
 int main(int argc, char** argv) {
   using namespace parlivo::bench;
+  if (argc == 4 && std::strcmp(argv[1], "--document-rounds-only") == 0)
+    return DocumentRoundsOnly(argc, argv, argv[2], std::atoi(argv[3]));
   if (argc >= 7 && std::strcmp(argv[1], "--measure-documents") == 0)
     return MeasureDocumentTrees(argc, argv, argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]),
                                 std::atoi(argv[6]), argc > 7 && std::strcmp(argv[7], "--cold") == 0);

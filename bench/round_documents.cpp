@@ -216,6 +216,38 @@ int MeasureDocumentTrees(int argc, char** argv, const std::string& tree, const s
   return 0;
 }
 
+int DocumentRoundsOnly(int argc, char** argv, const std::string& tree, int runs) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  TemporaryFolder cacheHome("parlivo-bench-cache-");
+  DocumentSetup documentSetup;
+  documentSetup.cacheFolder = cacheHome.path() + "/parlivo";
+  PosixDriveFiles posix({{'c', tree}}, AheadReaders::Limits{}, documentSetup);
+  TimingDrive drive(posix);
+  auto chat = std::make_unique<ChatState>();
+  ChatState& state = *chat;
+  QtEventPump qtPump;
+  MeasuringPump pump(qtPump);
+  ClockRandom random;
+  NoPictures pictures;
+  PrepareRoundChat(state, drive, pump, random, pictures);
+  state.TodayTextWanted = true;
+  PickTextRule(state);
+  SetUpQuery(state, Text255(kAbsentWord));
+  std::vector<double> fullMs;
+  for (int r = 0; r <= runs; ++r) {
+    ReadyExploringRound(state);
+    pump.BeginRound();
+    const Clock::time_point start = Clock::now();
+    SearchRound(state);
+    if (r > 0) fullMs.push_back(MillisecondsBetween(start, Clock::now()));
+    pump.EndRound();
+    drive.EndDocuments();
+  }
+  std::printf("%s\n", Spread("full", fullMs).c_str());
+  return 0;
+}
+
 namespace {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }

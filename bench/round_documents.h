@@ -19,6 +19,10 @@ namespace parlivo::bench {
 int MeasureDocumentTrees(int argc, char** argv, const std::string& tree, const std::string& standIns,
                          long textFiles, long documents, int runs, bool cold);
 
+// For a profiler: one round over `tree` to fill the cache, then `runs`
+// rounds with it full, one after another; prints their spread.
+int DocumentRoundsOnly(int argc, char** argv, const std::string& tree, int runs);
+
 // Makes the trees, measures them warm and (with `cold`) cold, and prints the
 // rows and the targets; false when a measurement failed.
 bool RunDocumentRows(int argc, char** argv, int runs, std::uint64_t seed, bool cold);

@@ -51,15 +51,10 @@ bool GivesUpAfterPump(const DocumentWait& wait) {
 
 }  // namespace
 
-std::uint64_t DocumentReading::Generation() const {
-  std::lock_guard lock(mutex_);
-  return generation_;
-}
-
-std::shared_ptr<DocumentCache> DocumentReading::Cache(std::uint64_t generation, bool& made) {
+std::shared_ptr<DocumentCache> DocumentReading::Cache(const std::function<bool()>& givesUp, bool& made) {
   std::lock_guard lock(mutex_);
   made = false;
-  if (generation != generation_) return nullptr;
+  if (givesUp && givesUp()) return nullptr;
   if (!cache_) {
     cache_ = std::make_shared<DocumentCache>(setup_.cacheFolder, setup_.cacheBytes);
     made = true;
@@ -81,7 +76,7 @@ int DocumentReading::Open(int fd, const struct stat& info, const std::string& ho
                           std::unique_ptr<ReadFile>& file) {
   file.reset();
   bool made = false;
-  const std::shared_ptr<DocumentCache> cache = Cache(Generation(), made);
+  const std::shared_ptr<DocumentCache> cache = Cache(nullptr, made);
   // The first document of a chat opens the cache's database, which takes a
   // few milliseconds: the window is served before and after it.
   if (made && GivesUpAfterPump(wait)) {
@@ -112,11 +107,9 @@ DocumentReaders::Result DocumentReading::ReadAhead(int fd, const struct stat& in
                                                    document::Format format, std::function<bool()> givesUp,
                                                    std::string& text) {
   text.clear();
-  const std::uint64_t generation = Generation();
-  if (givesUp && givesUp()) return DocumentReaders::Result::kGivenUp;
   bool made = false;
-  const std::shared_ptr<DocumentCache> cache = Cache(generation, made);
-  if (!cache) return DocumentReaders::Result::kGivenUp;  // the documents ended meanwhile
+  const std::shared_ptr<DocumentCache> cache = Cache(givesUp, made);
+  if (!cache) return DocumentReaders::Result::kGivenUp;
   const DocumentKey key = KeyOfDocument(hostPath, info);
   switch (cache->Look(key, text)) {
     case DocumentCache::Kept::kText:
@@ -134,7 +127,6 @@ void DocumentReading::End() {
   std::shared_ptr<DocumentCache> cache;
   {
     std::lock_guard lock(mutex_);
-    ++generation_;
     cache.swap(cache_);
   }
   readers_.End();

@@ -54,10 +54,10 @@ class DocumentReading {
   int ReadersAtOnce() const { return setup_.readers.program.empty() ? 0 : setup_.readers.readers; }
 
  private:
-  // The cache of this chat, made when missing; null when the documents
-  // ended since `generation` (a reading of the chat before).
-  std::shared_ptr<DocumentCache> Cache(std::uint64_t generation, bool& made);
-  std::uint64_t Generation() const;
+  // The cache of this chat, made when missing; null when `givesUp` says so,
+  // asked with the lock held, so that a reader whose step was dropped before
+  // the documents ended opens no database after their end.
+  std::shared_ptr<DocumentCache> Cache(const std::function<bool()>& givesUp, bool& made);
   // The text as a reading program reads it, then kept.
   DocumentReaders::Result ReadAndKeep(DocumentCache& cache, const DocumentKey& key, int fd,
                                       document::Format format, const DocumentWait& wait,
@@ -66,7 +66,6 @@ class DocumentReading {
   const DocumentSetup setup_;
   mutable std::mutex mutex_;
   std::shared_ptr<DocumentCache> cache_;
-  std::uint64_t generation_ = 0;  // raised by End
   DocumentReaders readers_;
 };
 

@@ -39,6 +39,10 @@ bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
 // A listing hands out this many entries between two pumps, a millisecond's work or less.
 constexpr std::size_t kEntriesBetweenPumps = 16384;
 
+// How long the end of the documents waits at most for the readers of the
+// read-ahead to let go of the documents whose reading programs it killed.
+constexpr auto kDocumentsLetGo = std::chrono::milliseconds(50);
+
 // How long the walk waits for a document being read ahead between two pumps.
 constexpr auto kDocumentWaitBetweenPumps = std::chrono::microseconds(2000);
 
@@ -198,6 +202,7 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   // visit where the visit's own listing lists the same.
   if (tooOld && readers_ && readers_->SettleTooOld(folder.hostPath, aheadNode, made, aheadFiles) &&
       visit_.node == aheadNode && made) {
+    trail_.MarkAhead(names.Count(), aheadNode);
     visit_.listedAhead = true;
     visit_.files = std::move(aheadFiles);
   }
@@ -311,7 +316,12 @@ int PosixDriveFiles::OpenDocument(std::string_view asked, std::unique_ptr<ReadFi
   return documents_->Open(fd, info, hostPath, *format, wait, file);
 }
 
-void PosixDriveFiles::EndDocuments() { documents_->End(); }
+void PosixDriveFiles::EndDocuments() {
+  documents_->End();
+  // The readers that read documents ahead see their programs gone, and
+  // close what they held, within a moment.
+  if (readers_) readers_->AwaitDocumentsLetGo(kDocumentsLetGo);
+}
 
 int PosixDriveFiles::DocumentServedAhead(const std::string& path, const DocumentWait& wait,
                                          std::unique_ptr<ReadFile>& file) {

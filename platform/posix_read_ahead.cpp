@@ -243,9 +243,7 @@ void AheadReaders::Readers(unsigned index) {
     Make(*entry, walk, following);  // the step is this reader's alone while it makes it
     lock.lock();
     inStep_[index] = false;
-    documentsMaking_ -= document;
-    // A reading program is free again: a reader waiting for one may take the next document.
-    bool wakeReaders = document && idleReaders_ > 0;
+    bool wakeReaders = false;
     if (entry->dropped) {
       --heldSteps_;
       heldBytes_ -= entry->held;
@@ -261,26 +259,46 @@ void AheadReaders::Readers(unsigned index) {
         wakeReaders = idleReaders_ > 0;
       }
     }
+    // Counted till what a dropped one held is closed; a reading program is
+    // free again, and a reader waiting for one may take the next document.
+    documentsMaking_ -= document;
+    const bool wakeOne = !wakeReaders && document && idleReaders_ > 0;
     Publish();
     const bool wakeMain = mainWaits_;
-    if (wakeReaders || wakeMain) {
+    if (wakeReaders || wakeOne || wakeMain) {
       lock.unlock();
       if (wakeReaders) work_.notify_all();
+      if (wakeOne) work_.notify_one();
       if (wakeMain) made_.notify_all();
       lock.lock();
     }
   }
 }
 
-void AheadReaders::WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry) {
-  if (entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking) return;
+void AheadReaders::WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry,
+                                   std::chrono::microseconds upTo) {
+  const auto made = [&] { return entry->state.load(std::memory_order_acquire) != Entry::State::kMaking; };
+  if (made()) return;
+  // A moment's spin first: a file read from memory is there sooner than a sleeping thread wakes.
+  const bool bounded = upTo != std::chrono::microseconds::max();
+  const auto start = SteadyClock::now();
   lock.unlock();
-  SpinWhile([&] { return entry->state.load(std::memory_order_acquire) == Entry::State::kMaking; },
-            SteadyClock::now() + kSpinMoment);
+  SpinWhile([&] { return !made(); }, start + (bounded ? std::min(kSpinMoment, upTo) : kSpinMoment));
   lock.lock();
-  if (entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking) return;
+  if (made()) return;
   mainWaits_ = true;
-  made_.wait(lock, [&] { return entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking; });
+  if (bounded) {
+    made_.wait_until(lock, start + upTo, made);
+  } else {
+    made_.wait(lock, made);
+  }
+  mainWaits_ = false;
+}
+
+void AheadReaders::AwaitDocumentsLetGo(std::chrono::milliseconds upTo) {
+  std::unique_lock lock(mutex_);
+  mainWaits_ = true;
+  made_.wait_for(lock, upTo, [&] { return documentsMaking_ == 0; });
   mainWaits_ = false;
 }
 
@@ -450,12 +468,7 @@ std::shared_ptr<AheadFile> AheadReaders::TakeDocument(std::uint64_t node, std::u
       const std::shared_ptr<Entry> entry = *at;
       const std::size_t heldBefore = heldSteps_;
       PopBefore(at, letGo);
-      if (entry->state.load(std::memory_order_relaxed) == Entry::State::kMaking) {
-        mainWaits_ = true;
-        made_.wait_for(lock, upTo,
-                       [&] { return entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking; });
-        mainWaits_ = false;
-      }
+      WaitWhileMaking(lock, entry, upTo);
       making = entry->state.load(std::memory_order_relaxed) == Entry::State::kMaking;
       if (!making) {
         // One no reader took yet is the walk's to read, with its pump: it leaves the plan.

@@ -164,6 +164,11 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // what a reader is closing at that moment: the read-ahead ends, without
   // waiting for any reader.
   void DropAll();
+  // Once the reading programs were ended (DocumentReading::End), waits at
+  // most `upTo` for the readers whose documents they were reading to let go
+  // of them: each sees its program gone at once, and closes the document,
+  // its folder and its socket.
+  void AwaitDocumentsLetGo(std::chrono::milliseconds upTo);
   // Drops everything and stops the readers: those that are not making a step
   // end now, the others once their calls return (the pool lives as long as
   // they do). Nothing is read ahead after it.
@@ -235,8 +240,10 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // followed from it, with the lock held (it is let go of meanwhile).
   void LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<AheadStep>& following,
                       std::unique_lock<SpinLock>& lock);
-  // The main thread's wait for a reader to finish `entry`, when the walk needs it.
-  void WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry);
+  // The main thread's wait for a reader to finish `entry`, when the walk
+  // needs it, for at most `upTo`.
+  void WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry,
+                       std::chrono::microseconds upTo = std::chrono::microseconds::max());
   // Moves the first step to take past those taken since.
   void SkipTaken();
   // Whether readers that stopped for room should hear that a good part is free again.
