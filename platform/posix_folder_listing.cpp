@@ -9,12 +9,22 @@
 #include <algorithm>
 
 #include "platform/host.h"
+#include "platform/posix_ahead_times.h"
 
 namespace parlivo {
 namespace {
 
-bool Earlier(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+// Whether a time of the folder lay far enough before its listing began to
+// vouch for the listing: a change in the same step of the file system's clock
+// could leave the time as it was (a whole second on some volumes, two on FAT).
+bool VouchesFor(const timespec& time, const timespec& start, const timespec& margin) {
+  const timespec step = MarginFor(time, margin);
+  timespec later = {time.tv_sec + step.tv_sec, time.tv_nsec + step.tv_nsec};
+  if (later.tv_nsec >= 1000000000) {
+    later.tv_nsec -= 1000000000;
+    ++later.tv_sec;
+  }
+  return Before(later, start);
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -146,8 +156,12 @@ std::unique_ptr<FolderListing> ListOpenFolder(int fd, dev_t device, const timesp
   SortByName(found, taken);
 
   auto listing = std::make_unique<FolderListing>();
+  // Where the file system's kind says nothing of its times, they are taken
+  // as they come (a listing serves only its own visit), but whole seconds
+  // always ask for a second.
+  const timespec margin = TimesMargin(fd).value_or(timespec{0, 0});
   listing->identity = {self.st_dev, self.st_ino, self.st_mtim, self.st_ctim,
-                       Earlier(self.st_mtim, start) && Earlier(self.st_ctim, start)};
+                       VouchesFor(self.st_mtim, start, margin) && VouchesFor(self.st_ctim, start, margin)};
   // The names again in listing order, so that a walk through them reads memory in order.
   std::string text;
   text.reserve(taken.size());

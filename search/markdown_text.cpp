@@ -51,7 +51,8 @@ class PlainText {
     if (open_) NewLine();
   }
   // The end of a block of text ends a sentence: a full stop is put there
-  // unless one (or another mark that ends a sentence) is there already.
+  // unless one (or another mark that ends a sentence) is there already, or a
+  // colon, which leads into the block after it ("You need:" and its list).
   void EndSentence() {
     if (!open_) return;
     std::size_t end = text_.size();
@@ -62,7 +63,7 @@ class PlainText {
       end -= last.length;
       last = CharBefore(text_, end);
     }
-    if (!(last.valid && EndsSentence(last.code))) text_ += '.';
+    if (!(last.valid && (EndsSentence(last.code) || last.code == ':'))) text_ += '.';
   }
   std::string Take() {
     EndLine();

@@ -118,9 +118,6 @@ TEST_F(RealReaderTest, EachFormatAnswersVerbatimAndSaysWhereAndNothingIsLeft) {
     pump.Forget();
     EXPECT_EQ(ChatFor(c.message), c.answer);
     EXPECT_EQ(where, c.where);
-    if (kGapsMeasured) {
-      EXPECT_LT(pump.LargestGapMs(), 10);
-    }
     EXPECT_EQ(ChildProcesses(), childrenBefore) << "a reading program outlived End Chat";
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "a descriptor stayed open after End Chat";
   }

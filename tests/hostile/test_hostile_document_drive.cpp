@@ -146,9 +146,8 @@ TEST_P(HostileDocumentsTest, TheChatAnswersFromTheOtherFilesAndLeavesNothingBehi
     EXPECT_NE(std::find(answers.begin(), answers.end(), kCatAnswer), answers.end());
     EXPECT_NE(std::find(answers.begin(), answers.end(), kDogAnswer), answers.end());
     for (const std::string& answer : answers) EXPECT_TRUE(AllPrintable(answer)) << answer;
-    if (testing::kGapsMeasured) {
-      EXPECT_LT(pump.LargestGapMs(), 10) << "the window waited for a document without being pumped";
-    }
+    EXPECT_LT(pump.LargestGapMs(), testing::kUnpumpedWaitMs)
+        << "the window waited for a document without being pumped";
     const DocumentReaders::Counts readers = drive.DocumentReaderTotals();
     EXPECT_EQ(readers.killed, 2) << "the reader that hung and the one that took memory";
     EXPECT_EQ(readers.overMemory, 1);

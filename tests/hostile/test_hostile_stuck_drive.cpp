@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,11 @@ std::multiset<std::string> OpenedSince(const std::multiset<std::string>& before)
     if (const auto found = now.find(path); found != now.end()) now.erase(found);
   now.erase("/proc/self/fd");  // the look itself
   return now;
+}
+
+// Whether nothing but `path` is among `open`.
+bool OnlyOpen(const std::multiset<std::string>& open, const std::string& path) {
+  return std::all_of(open.begin(), open.end(), [&](const std::string& p) { return p == path; });
 }
 
 // Whether some thread of this process is inside a status call now.
@@ -127,7 +133,9 @@ TEST(HostileStuckDrive, EndChatAndTheDrivesEndNeverWaitForAReaderInAMountThatNev
                      "a drive with a mount that never answers", 20);
           checks.Check(chat.EndedInA(), "the chat did not end in c:\\a");
           checks.Check(stuck, "no reader went into the mount that never answers");
-          // All that stays open is the folder the stuck reader lists.
+          // All that stays open is the folder the stuck reader lists, once
+          // the readers busy elsewhere have come back from their calls.
+          WaitFor([&] { return OnlyOpen(OpenedSince(before), zzz); }, seconds(5));
           for (const std::string& path : OpenedSince(before))
             checks.Check(path == zzz, "left open after End Chat: " + path);
         }  // the drive layer's end, as when the window closes
@@ -155,8 +163,10 @@ TEST(HostileStuckDrive, EndChatNeverWaitsForAReaderListingAFolderOfManyLinks) {
              "a drive with a folder of many links", 60);
   ASSERT_TRUE(chat.EndedInA());
   ASSERT_TRUE(listing) << "no reader listed the folder of many links";
-  EXPECT_EQ(OpenedSince(before), std::multiset<std::string>{zzz})
-      << "End Chat waited for the reader listing the folder, or left more open";
+  EXPECT_EQ(OpenedSince(before).count(zzz), 1u) << "End Chat waited for the reader listing the folder";
+  // Readers busy elsewhere close what they held as their calls come back.
+  EXPECT_TRUE(WaitFor([&] { return OnlyOpen(OpenedSince(before), zzz); }, seconds(5)))
+      << "End Chat left more open than the folder being listed";
   EXPECT_TRUE(WaitFor([&] { return OpenedSince(before).empty(); }, seconds(30)))
       << "the reader did not close the folder once its listing was done";
 }

@@ -371,6 +371,8 @@ TEST(TodayAnswer, TheEndOfAMarkdownBlockEndsASentence) {
       {"> Water the compost\n\nThen wait a week\n", 1, "compost", "Water the compost. Then wait a week."},
       {"## Why compost?\nIt feeds the soil.\n", 1, "compost", "Why compost? It feeds the soil."},
       {"Compost is *good*.\nTurn it.\n", 1, "compost", "Compost is good. Turn it."},
+      // A colon leads into the block that follows: no stop is put after it.
+      {"You need compost:\n\n- leaves\n", 1, "compost", "You need compost: leaves."},
       {"```\nno compost here\n```\ncode\n", 2, "compost",
        "No compost here code."},  // code is no block of text
   };

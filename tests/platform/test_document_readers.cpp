@@ -57,9 +57,7 @@ TEST_F(DocumentReadersTest, GivesTheTextAndServesTheNextDocumentWithTheSameReade
   EXPECT_EQ(readers.Totals().started, 1);
   EXPECT_EQ(readers.Totals().asked, 4);
   EXPECT_GT(pump.pumps, 10) << "the slow document was awaited pumping";
-  if (testing::kGapsMeasured) {
-    EXPECT_LT(pump.LargestGapMs(), 10);
-  }
+  EXPECT_LT(pump.LargestGapMs(), testing::kUnpumpedWaitMs);
 }
 
 TEST_F(DocumentReadersTest, AMisbehavingReaderIsEndedAndTheNextDocumentGoesToAFreshOne) {
@@ -86,9 +84,7 @@ TEST_F(DocumentReadersTest, AMisbehavingReaderIsEndedAndTheNextDocumentGoesToAFr
     EXPECT_EQ(text, "");
     EXPECT_EQ(readers.Totals().killed, c.killed);
     EXPECT_EQ(readers.Totals().overMemory, c.overMemory);
-    if (testing::kGapsMeasured) {
-      EXPECT_LT(pump.LargestGapMs(), 10);
-    }
+    EXPECT_LT(pump.LargestGapMs(), testing::kUnpumpedWaitMs);
     if (c.result == Result::kNoText) {
       EXPECT_EQ(ReadBytes(readers, "After it.\n", text, &pump), Result::kText);
       EXPECT_EQ(text, "After it.\n");

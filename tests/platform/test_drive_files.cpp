@@ -16,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "bounded_child.h"
 #include "platform/dos_wildcard.h"
 #include "platform/drive_discovery.h"
+#include "platform/posix_ahead_times.h"
 #include "platform/posix_drive_files.h"
 #include "platform/posix_drive_root.h"
 #include "platform_test_support.h"
@@ -268,6 +270,51 @@ TEST_F(FixtureDrive, EachVisitReadsTheFolderAgain) {
     EXPECT_EQ(List("c:\\letters\\*.*", 63), (Names{".", "..", "old~2.txt", "Sub", "old.txt"}));
     EXPECT_EQ(opens.Count(), visit);
   }
+}
+
+// On a file system that keeps whole seconds (ext4 made with 128-byte inodes,
+// as ext2, ext3 and old small ext4 volumes are) a folder changed in the second
+// it was listed in keeps its times: only the times themselves, whose
+// nanoseconds are all 0, tell that they cannot vouch for the listing, so the
+// visit's listing of its folders reads it again.
+TEST(ListingOnWholeSeconds, AFolderChangedInTheSecondItWasListedInIsListedAfresh) {
+  testing::TempFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const fs::path volume = scratch.Path() / "volume";
+  fs::create_directory(volume);
+  const testing::ChildReport report = testing::RunBoundedChild(
+      [&] {
+        if (!testing::MountWholeSecondsExt4((scratch.Path() / "image").string(), volume.string()))
+          return testing::ChildReport{
+              testing::ChildReport::Kind::kSkipped,
+              "cannot loop-mount an ext4 image here (needs root, loop devices, mkfs.ext4)"};
+        testing::ChildChecks checks;
+        // All that follows happens within one second.
+        const timespec now = CoarseRealTime();
+        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 - now.tv_nsec) +
+                                    std::chrono::milliseconds(20));
+        const std::time_t second = CoarseRealTime().tv_sec;
+        fs::create_directories(volume / "docs");
+        WriteText(volume / "docs" / "old.txt", "old");
+        PosixDriveFiles drive(std::vector<std::pair<char, std::string>>{{'c', volume.string()}});
+        const auto list = [&](std::uint8_t mask) {
+          Names names;
+          SearchRec rec;
+          for (int r = drive.FindFirst("c:\\docs\\*.*", mask, rec, nullptr); r == kIoOk;
+               r = drive.FindNext(rec))
+            names.push_back(rec.current.name);
+          return names;
+        };
+        checks.Check(list(0xED) == Names{"old.txt"}, "the files' listing");
+        fs::create_directory(volume / "docs" / "new");
+        checks.Check(list(63) == Names({".", "..", "new", "old.txt"}),
+                     "the folders' listing missed the folder made in the second of the files' listing");
+        checks.Check(CoarseRealTime().tv_sec == second, "took more than the second it must take");
+        return checks.Report();
+      },
+      std::chrono::seconds(60));
+  if (report.kind == testing::ChildReport::Kind::kSkipped) GTEST_SKIP() << report.text;
+  EXPECT_EQ(report.kind, testing::ChildReport::Kind::kPassed) << report.text;
 }
 
 // A name found in a listing made before the file was renamed, or its folder

@@ -58,14 +58,11 @@ inline std::string FakeAsks(const std::string& what, const std::string& text = "
   return "#fake " + what + "\n" + text;
 }
 
-// Whether the largest gap between two pumps can be held to the window's rule
-// in this build: ThreadSanitizer multiplies the cost of every step (a first
-// thread started, a database opened) by more than the rule leaves.
-#if defined(__SANITIZE_THREAD__)
-inline constexpr bool kGapsMeasured = false;
-#else
-inline constexpr bool kGapsMeasured = true;
-#endif
+// A gap between two pumps that only a wait that did not pump makes: a
+// document awaited without pumping holds the window for the reader's deadline
+// (400 ms here). The gaps themselves, against the window's rule of 10 ms, are
+// the benchmark's to measure, on a machine left to it.
+inline constexpr long kUnpumpedWaitMs = 200;
 
 // A pump that runs the test's user and measures the gaps between its calls.
 class GapPump : public FakePump {
