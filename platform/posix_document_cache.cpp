@@ -78,7 +78,8 @@ bool Damaging(int code) {
 // Each thread keeps its own contexts: a fresh one for every text costs its
 // allocation and, for compression, a megabyte of pages touched anew.
 std::string Compressed(std::string_view text) {
-  thread_local const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  thread_local const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(),
+                                                                                  ZSTD_freeCCtx);
   if (!context) return {};
   std::string out(ZSTD_compressBound(text.size()), '\0');
   const std::size_t size =
@@ -89,7 +90,8 @@ std::string Compressed(std::string_view text) {
 }
 
 bool Decompressed(const void* bytes, std::size_t count, std::string& text) {
-  thread_local const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  thread_local const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(),
+                                                                                  ZSTD_freeDCtx);
   const unsigned long long size = ZSTD_getFrameContentSize(bytes, count);
   if (!context || size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size == 0 ||
       size > document::kMaxTextLimit)

@@ -40,8 +40,10 @@ bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
 constexpr std::size_t kEntriesBetweenPumps = 16384;
 
 // How long the end of the documents waits at most for the readers of the
-// read-ahead to let go of the documents whose reading programs it killed.
-constexpr auto kDocumentsLetGo = std::chrono::milliseconds(50);
+// read-ahead to let go of the documents whose reading programs it killed: a
+// moment, well within the window's gap, since a reader may also be held in
+// an open on a drive that never answers, and End Chat waits for no reader.
+constexpr auto kDocumentsLetGo = std::chrono::milliseconds(3);
 
 // How long the walk waits for a document being read ahead between two pumps.
 constexpr auto kDocumentWaitBetweenPumps = std::chrono::microseconds(2000);
@@ -50,7 +52,8 @@ constexpr auto kDocumentWaitBetweenPumps = std::chrono::microseconds(2000);
 // programs, unless it was told otherwise; none where it reads nothing.
 AheadReaders::Limits WithDocuments(AheadReaders::Limits limits, const DocumentSetup& documents) {
   if (!limits.documents) {
-    const bool readers = limits.readers > 0 && !documents.readers.program.empty() && documents.readers.readers > 0;
+    const bool readers =
+        limits.readers > 0 && !documents.readers.program.empty() && documents.readers.readers > 0;
     limits.documents = readers ? static_cast<unsigned>(documents.readers.readers) : 0u;
   }
   return limits;
@@ -195,9 +198,10 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
     if (madeAhead) visit_.files = std::move(aheadFiles);
   }
   const std::int64_t freshSince = AheadNow() - std::chrono::nanoseconds(aheadLimits_.moment).count();
-  const FolderListing* made = trail_.ListFor(use, names.Count(), folder.hostPath, device,
-                                             names.Count() > 0 ? names[names.Count() - 1] : std::string_view(),
-                                             pump, std::move(madeAhead), aheadNode, freshSince);
+  const FolderListing* made =
+      trail_.ListFor(use, names.Count(), folder.hostPath, device,
+                     names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump,
+                     std::move(madeAhead), aheadNode, freshSince);
   // A listing made ahead too early: what followed from it serves this
   // visit where the visit's own listing lists the same.
   if (tooOld && readers_ && readers_->SettleTooOld(folder.hostPath, aheadNode, made, aheadFiles) &&
@@ -319,7 +323,8 @@ int PosixDriveFiles::OpenDocument(std::string_view asked, std::unique_ptr<ReadFi
 void PosixDriveFiles::EndDocuments() {
   documents_->End();
   // The readers that read documents ahead see their programs gone, and
-  // close what they held, within a moment.
+  // close what they held, mostly within this moment; one that does not
+  // closes it as its call returns, as every reader does.
   if (readers_) readers_->AwaitDocumentsLetGo(kDocumentsLetGo);
 }
 
@@ -331,7 +336,8 @@ int PosixDriveFiles::DocumentServedAhead(const std::string& path, const Document
     std::uint32_t index = 0;
     if (!AheadEntryOf(path, level, index)) return kNotServedAhead;
     bool making = false;
-    std::shared_ptr<AheadFile> ahead = readers_->TakeDocument(level->aheadNode, index, kDocumentWaitBetweenPumps, making);
+    std::shared_ptr<AheadFile> ahead =
+        readers_->TakeDocument(level->aheadNode, index, kDocumentWaitBetweenPumps, making);
     if (making) {
       if (wait.pump) wait.pump->Pump();
       if (wait.GivesUp()) return kIoGivenUp;
@@ -523,8 +529,8 @@ void PosixDriveFiles::EndReadAhead() {
 const AheadTest* PosixDriveFiles::FindingOfLastOpen(std::string_view path, std::size_t length,
                                                     AheadFinding& finding) {
   const AheadServed* served = lastServed_.get();
-  if (!served || !served->test || !served->fromMemory || served->drivePath != path || served->length != length ||
-      served->given != length)
+  if (!served || !served->test || !served->fromMemory || served->drivePath != path ||
+      served->length != length || served->given != length)
     return nullptr;
   finding = served->finding;
   return served->test.get();
