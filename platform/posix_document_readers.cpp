@@ -135,6 +135,7 @@ DocumentReaders::Result DocumentReaders::Read(int fd, document::Format format, c
     if (reply == Reply::kGivenUp || reply == Reply::kPastDeadline || reply == Reply::kOverMemory) {
       ++counts_.killed;
       if (reply == Reply::kOverMemory) ++counts_.overMemory;
+      if (reply == Reply::kPastDeadline) ++counts_.pastDeadline;
     }
     if (reply == Reply::kBroken) noStartBefore_ = Clock::now() + kPauseAfterRefusal;
   }

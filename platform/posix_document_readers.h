@@ -54,11 +54,12 @@ class DocumentReaders {
   };
 
   struct Counts {
-    long started = 0;     // readers started
-    long asked = 0;       // documents handed to a reader
-    long killed = 0;      // readers killed: past their bounds, or given up on
-    long overMemory = 0;  // of those, for the memory they held
-    long mostAtOnce = 0;  // the most documents read at one time
+    long started = 0;       // readers started
+    long asked = 0;         // documents handed to a reader
+    long killed = 0;        // readers killed: past their bounds, or given up on
+    long overMemory = 0;    // of those, for the memory they held
+    long pastDeadline = 0;  // of those, for the time they took
+    long mostAtOnce = 0;    // the most documents read at one time
   };
 
   // Whose reading it is: the read-ahead's readers keep to `readers` reading
@@ -118,9 +119,9 @@ class DocumentReaders {
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Reader>> idle_;
   std::vector<Reader*> busy_;  // reading, each owned by its reading's caller
-  int live_ = 0;      // idle and reading
-  int starting_ = 0;  // being started, outside the lock
-  int reading_ = 0;   // documents being read now
+  int live_ = 0;               // idle and reading
+  int starting_ = 0;           // being started, outside the lock
+  int reading_ = 0;            // documents being read now
   // Raised by End: a reading begun before it starts no reader after it.
   std::uint64_t generation_ = 0;
   std::vector<pid_t> dying_;

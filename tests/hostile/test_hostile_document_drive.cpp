@@ -149,7 +149,8 @@ TEST_P(HostileDocumentsTest, TheChatAnswersFromTheOtherFilesAndLeavesNothingBehi
     EXPECT_LT(pump.LargestGapMs(), testing::kUnpumpedWaitMs)
         << "the window waited for a document without being pumped";
     const DocumentReaders::Counts readers = drive.DocumentReaderTotals();
-    EXPECT_EQ(readers.killed, 2) << "the reader that hung and the one that took memory";
+    // Besides these, a reader still reading a document ahead as the chat ends is killed.
+    EXPECT_EQ(readers.pastDeadline, 1) << "the reader that hung";
     EXPECT_EQ(readers.overMemory, 1);
     // The pipe, the links to devices and the folder-less names never reach a reader.
     EXPECT_EQ(readers.asked, 6) << "dog.pdf, sparse.pdf and the four readers' documents";

@@ -120,7 +120,7 @@ TEST(HostileDocumentsAhead, ReadersThatHangCrashAndEatAmongManyLeaveTheRoundToAn
         << "the window waited for a document without being pumped";
     const DocumentReaders::Counts readers = over.drive.DocumentReaderTotals();
     EXPECT_GE(readers.mostAtOnce, 2) << "the documents were read one after another";
-    EXPECT_GE(readers.killed, 2) << "the reader that hung and the one that took memory";
+    EXPECT_EQ(readers.pastDeadline, 1) << "the reader that hung";
     EXPECT_EQ(readers.overMemory, 1);
     ExpectNothingLeft(census);
   }
