@@ -13,32 +13,6 @@
 namespace parlivo::bench {
 namespace {
 
-// SplitMix64 with draws made by integer arithmetic only, so that a seed gives
-// the same tree whatever the compiler and its standard library.
-class Draws {
- public:
-  explicit Draws(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // 0 to n - 1.
-  std::uint64_t Below(std::uint64_t n) { return Next() % n; }
-  bool Percent(int p) { return Below(100) < static_cast<std::uint64_t>(p); }
-  // lo to hi, small values more often than large ones (the cube of a uniform draw),
-  // as on a real drive, where short notes outnumber long letters.
-  std::uint64_t Skewed(std::uint64_t lo, std::uint64_t hi) {
-    const std::uint64_t u = Next() >> 44;  // 20 bits
-    const std::uint64_t cube = (((u * u) >> 20) * u) >> 20;
-    return lo + (((hi - lo) * cube) >> 20);
-  }
-
- private:
-  std::uint64_t state_;
-};
-
 // Common English words of letters, notes and reports.
 constexpr std::string_view kWords[] = {
     "the",      "of",        "and",      "to",       "in",      "is",        "you",       "that",
@@ -288,6 +262,24 @@ std::uint64_t MakeOneFolderOfTexts(Draws& draws, Folder& root, long files) {
 }
 
 }  // namespace
+
+std::string Sentence(Draws& draws) {
+  std::string sentence;
+  const int words = 5 + static_cast<int>(draws.Below(14));
+  for (int i = 0; i < words; ++i) {
+    std::string word(kWords[draws.Below(kWordCount)]);
+    if (draws.Percent(2)) word = std::to_string(draws.Below(2000));
+    if (i == 0 && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
+    if (i > 0) sentence += ' ';
+    sentence += word;
+    if (i + 1 < words && draws.Percent(8)) sentence += ',';
+  }
+  const std::uint64_t mark = draws.Below(10);
+  sentence += mark == 0 ? "?" : mark == 1 ? "!" : ".";
+  return sentence;
+}
+
+std::string_view Word(Draws& draws) { return kWords[draws.Below(kWordCount)]; }
 
 DriveTreeStats GenerateDriveTree(const std::string& root, const DriveTreeSize& size) {
   Draws draws(size.seed);

@@ -6,8 +6,41 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace parlivo::bench {
+
+// SplitMix64 with draws made by integer arithmetic only, so that a seed gives
+// the same tree whatever the compiler and its standard library.
+class Draws {
+ public:
+  explicit Draws(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // 0 to n - 1.
+  std::uint64_t Below(std::uint64_t n) { return Next() % n; }
+  bool Percent(int p) { return Below(100) < static_cast<std::uint64_t>(p); }
+  // lo to hi, small values more often than large ones (the cube of a uniform draw),
+  // as on a real drive, where short notes outnumber long letters.
+  std::uint64_t Skewed(std::uint64_t lo, std::uint64_t hi) {
+    const std::uint64_t u = Next() >> 44;  // 20 bits
+    const std::uint64_t cube = (((u * u) >> 20) * u) >> 20;
+    return lo + (((hi - lo) * cube) >> 20);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A sentence of 5 to 18 common words (now and then a number), the first
+// capitalised, ending in a full stop, a question mark or an exclamation mark.
+std::string Sentence(Draws& draws);
+// One of the common words.
+std::string_view Word(Draws& draws);
 
 struct DriveTreeSize {
   long textFiles = 2000;

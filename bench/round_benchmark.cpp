@@ -18,26 +18,33 @@
 // --cold measures each tree a second time with its page cache dropped before
 // every run of every contender, as a drive not read since the machine started.
 // --readers and --ahead-kb set the drive's read-ahead (0 readers: none), for
-// measuring its pool and the bytes it holds.
+// measuring its pool and the bytes it holds. Then a drive of documents
+// (bench/round_documents.h), warm and, with --cold, cold: --no-documents
+// leaves it out, --documents-only measures it alone.
 //
 //   round_benchmark --make-tree EMPTY_FOLDER TEXT_FILES SEED [ONE_FOLDER_TEXT_FILES]
 //
 // only writes a tree (with that many text files in one folder besides), for
-// measurements made elsewhere, and
+// measurements made elsewhere,
+//
+//   round_benchmark --make-documents EMPTY_FOLDER SEED [--stand-ins]
+//
+// the drive of documents (or its twin of text files), and
 //
 //   round_benchmark --rounds-only TREE TEXT_FILES RUNS [--readers N] [--ahead-kb KB]
+//   round_benchmark --document-rounds-only TREE RUNS
 //
-// runs only the program's rounds over it, one after another, for a profiler.
+// runs only the program's rounds over it, one after another, for a profiler
+// (over a tree of documents: one round to fill the cache, then RUNS with it full).
 #include <unistd.h>
-#include <x86intrin.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -46,113 +53,28 @@
 
 #include "analysis/query_engine.h"
 #include "bench/child_process.h"
+#include "bench/document_tree.h"
 #include "bench/drive_generator.h"
 #include "bench/page_cache.h"
+#include "bench/round_documents.h"
+#include "bench/round_measure.h"
 #include "bench/round_report.h"
 #include "bench/round_split.h"
 #include "bench/round_today.h"
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
 #include "platform/qt_event_pump.h"
-#include "platform/qt_fonts.h"
 #include "search/walker.h"
 #include "shell/chat_state.h"
 
 namespace parlivo::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Trees of this many text files or more hold a folder of kLargeFolder entries.
 constexpr long kLargeFolderFrom = 20000;
 constexpr long kLargeFolder = 20000;
 // --large measures a tree of one folder of this many text files too.
 constexpr long kOneFolderTextFiles = 200000;
-
-double MillisecondsBetween(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// The real pump, with the longest stretch the program spent between two pumps
-// (from the end of one to the start of the next), counting the start and end
-// of the round as pumps. A second figure counts only the pumps in which the
-// window system was really asked for its events. The stretches are timed by
-// the processor's time-stamp counter, which costs a third of the system
-// clock, so that the measurement weighs little on the round it measures; the
-// counter's rate is taken from the system clock over the whole round.
-class MeasuringPump : public EventPump {
- public:
-  explicit MeasuringPump(QtEventPump& pump) : pump_(pump) {}
-  void BeginRound() {
-    roundStart_ = Clock::now();
-    lastEnd_ = lastRealEnd_ = startTicks_ = __rdtsc();
-    largestGap_ = largestRealGap_ = 0;
-    pumps_ = 0;
-    realPumpsAtStart_ = pump_.RealPumps();
-    pumping = Ticks{};
-  }
-  void EndRound() {
-    Note(__rdtsc(), true);
-    const double ns = std::chrono::duration<double, std::nano>(Clock::now() - roundStart_).count();
-    const double ticks = static_cast<double>(__rdtsc() - startTicks_);
-    msPerTick_ = ticks > 0 ? ns / ticks / 1e6 : 0;
-  }
-  void Pump() override {
-    const long realBefore = pump_.RealPumps();
-    const std::uint64_t start = __rdtsc();
-    pump_.Pump();
-    const bool real = pump_.RealPumps() != realBefore;
-    Note(start, real);
-    ++pumps_;
-    const std::uint64_t end = __rdtsc();
-    pumping.total += end - start;
-    lastEnd_ = end;
-    if (real) lastRealEnd_ = end;
-  }
-  void WaitForEvents() override { pump_.WaitForEvents(); }
-
-  double LargestGapMs() const { return static_cast<double>(largestGap_) * msPerTick_; }
-  double LargestRealGapMs() const { return static_cast<double>(largestRealGap_) * msPerTick_; }
-  long Pumps() const { return pumps_; }
-  double MsOf(const Ticks& ticks) const { return static_cast<double>(ticks.total) * msPerTick_; }
-  Ticks pumping;
-  long RealPumps() const { return pump_.RealPumps() - realPumpsAtStart_; }
-
- private:
-  void Note(std::uint64_t start, bool real) {
-    largestGap_ = std::max(largestGap_, start - lastEnd_);
-    if (real) largestRealGap_ = std::max(largestRealGap_, start - lastRealEnd_);
-  }
-
-  QtEventPump& pump_;
-  Clock::time_point roundStart_;
-  std::uint64_t startTicks_ = 0, lastEnd_ = 0, lastRealEnd_ = 0;
-  std::uint64_t largestGap_ = 0, largestRealGap_ = 0;
-  double msPerTick_ = 0;
-  long pumps_ = 0;
-  long realPumpsAtStart_ = 0;
-};
-
-class NoPictures : public PictureLoader {
- public:
-  bool LoadPicture(std::string_view) override { return false; }
-};
-
-long StatusKilobytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t n = std::strlen(field);
-  while (std::getline(status, line))
-    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
-      return std::atol(line.c_str() + n + 1);
-  return -1;
-}
 
 // The floor's time for one walk of the tree, and the files it read.
 bool RunFloor(const std::string& tree, double& ms, long& files) {
@@ -173,15 +95,6 @@ struct Contender {
   std::vector<int> statuses;
 };
 
-// The fewest, median and most of a figure, as name_ms=... name_min_ms=... name_max_ms=...
-std::string Spread(const char* name, const std::vector<double>& values) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s_ms=%.2f %s_min_ms=%.2f %s_max_ms=%.2f ", name, Median(values), name,
-                *std::min_element(values.begin(), values.end()), name,
-                *std::max_element(values.begin(), values.end()));
-  return text;
-}
-
 // One tree, in this process: grep, ripgrep on all threads and on one, the
 // floor and the round, each once to warm up and then `runs` times in turn;
 // with `cold` the tree's page cache is dropped before every run of each.
@@ -194,24 +107,13 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
 
   auto chat = std::make_unique<ChatState>();
   ChatState& state = *chat;
-  StartQueryEngine(state);
-  AllocateBlocks(state);
   PosixDriveFiles posixDrive({{'c', tree}}, readAhead);
   TimingDrive drive(posixDrive);
   QtEventPump qtPump;
   MeasuringPump pump(qtPump);
   ClockRandom random;
   NoPictures pictures;
-  state.host.drives = &drive;
-  state.host.pump = &pump;
-  state.host.random = &random;
-  state.host.pictures = &pictures;
-  // The hidden text controls lay out their lines in the window font, as in the program.
-  const CharWidths widths = WidthsOf(ProgramFont("System", 13, false));
-  state.Form1.workspace.SetWidths(widths);
-  state.Form1.Memo2.SetWidths(widths);
-  state.Form1.DriveComboBox1.SetDrive('c');
-  state.Form1.Label3.SetVisible(false);  // no answer on display, as in a round that finds none
+  PrepareRoundChat(state, drive, pump, random, pictures);
   UseTextRuleOfMeasurement(state);
   SetUpQuery(state, Text255(kAbsentWord));
   if (state.QueryStatus != kQueryAccepted) {
@@ -229,13 +131,7 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
     double listMs, readMs, pumpMs, kernelMs, userMs;
   };
   auto runRound = [&] {
-    state.Exploring = true;
-    state.RandomStartDone = true;  // every round reads every file, from the first
-    state.AreasOnly = false;
-    state.AnswerCount = 0;
-    state.FilesTried = 0;
-    state.NoAnswerYet = true;
-    state.Form1.ListBox1.Clear();
+    ReadyExploringRound(state);
     coldIfAsked();
     drive.Reset();
     pump.BeginRound();
@@ -272,12 +168,12 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
     return 0;
   }
   const std::vector<std::string> environment = {"LC_ALL=C", "PATH=" + std::string(std::getenv("PATH"))};
-  Contender grep({"grep", "-rlwi", kAbsentWord, "--include=*.txt", "--include=*.TXT", "--include=*.doc", tree});
+  Contender grep(
+      {"grep", "-rlwi", kAbsentWord, "--include=*.txt", "--include=*.TXT", "--include=*.doc", tree});
   // Every file grep reads, whatever ignore files or hidden names say; the
   // round lists no hidden file, and the generated trees hold none.
-  const std::vector<std::string> rg = {"rg",       "-lwi",    "--no-config", "--no-ignore", "-g",
-                                       "*.txt",    "-g",      "*.TXT",       "-g",          "*.doc",
-                                       kAbsentWord, tree};
+  const std::vector<std::string> rg = {"rg", "-lwi",  "--no-config", "--no-ignore", "-g",        "*.txt",
+                                       "-g", "*.TXT", "-g",          "*.doc",       kAbsentWord, tree};
   Contender rgAll(rg);
   Contender rgOne(rg);
   rgOne.command.insert(rgOne.command.begin() + 1, {"-j", "1"});
@@ -332,13 +228,15 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
     }
   }
   std::printf("files=%ld opened=%ld %s%s%s%s%s floor_files=%ld %s%s%s%s%s", textFiles, last.opened,
-              Spread("round", roundMs).c_str(), Spread("grep", grep.ms).c_str(), Spread("rg", rgAll.ms).c_str(),
-              Spread("rg1", rgOne.ms).c_str(), Spread("floor", floorMs).c_str(), floorFiles,
-              Spread("list", listMs).c_str(), Spread("read", readMs).c_str(), Spread("pump", pumpMs).c_str(),
+              Spread("round", roundMs).c_str(), Spread("grep", grep.ms).c_str(),
+              Spread("rg", rgAll.ms).c_str(), Spread("rg1", rgOne.ms).c_str(),
+              Spread("floor", floorMs).c_str(), floorFiles, Spread("list", listMs).c_str(),
+              Spread("read", readMs).c_str(), Spread("pump", pumpMs).c_str(),
               Spread("kernel", kernelMs).c_str(), Spread("user", userMs).c_str());
-  std::printf("gap_ms=%.3f real_gap_ms=%.3f pumps=%ld real_pumps=%ld hwm_kb=%ld hwm_before_kb=%ld answers=%u\n",
-              largestGap, largestRealGap, last.pumps, last.realPumps, StatusKilobytes("VmHWM"), peakBeforeRounds,
-              static_cast<unsigned>(state.AnswerCount));
+  std::printf(
+      "gap_ms=%.3f real_gap_ms=%.3f pumps=%ld real_pumps=%ld hwm_kb=%ld hwm_before_kb=%ld answers=%u\n",
+      largestGap, largestRealGap, last.pumps, last.realPumps, StatusKilobytes("VmHWM"), peakBeforeRounds,
+      static_cast<unsigned>(state.AnswerCount));
   return 0;
 }
 
@@ -391,8 +289,8 @@ bool MeasureOneFolder(long files, int runs, std::uint64_t seed, bool cold, std::
   return true;
 }
 
-int RunAll(const std::vector<long>& sizes, long oneFolder, const std::string& tree, int runs,
-           std::uint64_t seed, bool cold) {
+int RunAll(int argc, char** argv, const std::vector<long>& sizes, long oneFolder, const std::string& tree,
+           int runs, std::uint64_t seed, bool cold, bool withDocuments) {
   std::vector<Row> rows;
   for (const long size : sizes) {
     TemporaryFolder folder("parlivo-bench-");
@@ -433,9 +331,15 @@ int RunAll(const std::vector<long>& sizes, long oneFolder, const std::string& tr
     }
     rows.push_back(row);
   }
-  PrintTable(rows, runs, seed);
-  PrintTargets(rows);
-  PrintTodayTextTargets(rows);
+  if (!rows.empty()) {
+    PrintTable(rows, runs, seed);
+    PrintTargets(rows);
+    PrintTodayTextTargets(rows);
+  }
+  if (withDocuments && !RunDocumentRows(argc, argv, runs, seed, cold)) {
+    std::fprintf(stderr, "measuring the drive of documents failed\n");
+    return 1;
+  }
   return 0;
 }
 
@@ -444,6 +348,11 @@ int RunAll(const std::vector<long>& sizes, long oneFolder, const std::string& tr
 
 int main(int argc, char** argv) {
   using namespace parlivo::bench;
+  if (argc == 4 && std::strcmp(argv[1], "--document-rounds-only") == 0)
+    return DocumentRoundsOnly(argc, argv, argv[2], std::atoi(argv[3]));
+  if (argc >= 7 && std::strcmp(argv[1], "--measure-documents") == 0)
+    return MeasureDocumentTrees(argc, argv, argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]),
+                                std::atoi(argv[6]), argc > 7 && std::strcmp(argv[7], "--cold") == 0);
   if (argc >= 5 && (std::strcmp(argv[1], "--measure") == 0 || std::strcmp(argv[1], "--rounds-only") == 0)) {
     // Then: --cold, and the read-ahead's readers and bytes, as the parent was given them.
     parlivo::AheadReaders::Limits readAhead;
@@ -451,7 +360,8 @@ int main(int argc, char** argv) {
     for (int i = 5; i < argc; ++i) {
       const std::string option = argv[i];
       if (option == "--cold") cold = true;
-      if (option == "--readers" && i + 1 < argc) readAhead.readers = static_cast<unsigned>(std::atoi(argv[++i]));
+      if (option == "--readers" && i + 1 < argc)
+        readAhead.readers = static_cast<unsigned>(std::atoi(argv[++i]));
       if (option == "--ahead-kb" && i + 1 < argc) readAhead.mostBytes = std::stoul(argv[++i]) << 10;
     }
     return MeasureTree(argc, argv, argv[2], std::atol(argv[3]), std::atoi(argv[4]), cold, readAhead,
@@ -466,11 +376,23 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--make-documents") == 0) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);  // Qt writes the PDFs
+    DocumentTreeSize size;
+    size.seed = std::strtoull(argv[3], nullptr, 10);
+    size.standIns = argc == 5 && std::strcmp(argv[4], "--stand-ins") == 0;
+    const DocumentTreeStats stats = GenerateDocumentTree(argv[2], size);
+    std::printf("%ld text files, %ld documents (%ld PDF pages), %.1f MB\n", stats.drive.textFiles,
+                stats.Documents(), stats.pdfPages, stats.documentBytes / 1e6);
+    return 0;
+  }
+
   std::vector<long> sizes;
   int runs = 5;
   std::uint64_t seed = 1;
   std::string tree;
-  bool large = false, cold = false;
+  bool large = false, cold = false, documents = true, documentsOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -478,6 +400,10 @@ int main(int argc, char** argv) {
       large = true;
     } else if (option == "--cold") {
       cold = true;
+    } else if (option == "--no-documents") {
+      documents = false;
+    } else if (option == "--documents-only") {
+      documentsOnly = true;
     } else if ((option == "--readers" || option == "--ahead-kb") && hasValue) {
       readAheadOptions.push_back(option);
       readAheadOptions.push_back(argv[++i]);
@@ -490,15 +416,18 @@ int main(int argc, char** argv) {
     } else if (option == "--tree" && hasValue) {
       tree = argv[++i];
     } else {
-      std::fprintf(stderr,
-                   "usage: %s [--sizes 2000,20000] [--large] [--cold] [--runs 5] [--seed 1] [--tree DIR]\n"
-                   "          [--readers N] [--ahead-kb KB]   (the read-ahead's pool and bytes; 0 readers: none)\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--sizes 2000,20000] [--large] [--cold] [--runs 5] [--seed 1] [--tree DIR]\n"
+          "          [--no-documents | --documents-only]\n"
+          "          [--readers N] [--ahead-kb KB]   (the read-ahead's pool and bytes; 0 readers: none)\n",
+          argv[0]);
       return 2;
     }
   }
   // A folder given alone is measured alone.
-  if (sizes.empty() && (tree.empty() || large)) sizes = {2000, 20000};
+  if (sizes.empty() && (tree.empty() || large) && !documentsOnly) sizes = {2000, 20000};
   if (large) sizes.push_back(200000);
-  return RunAll(sizes, large ? kOneFolderTextFiles : 0, tree, runs, seed, cold);
+  return RunAll(argc, argv, sizes, large ? kOneFolderTextFiles : 0, tree, runs, seed, cold,
+                documentsOnly || (documents && tree.empty()));
 }

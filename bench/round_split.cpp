@@ -59,6 +59,18 @@ int TimingDrive::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>
   return code;
 }
 
+int TimingDrive::OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file,
+                              const DocumentWait& wait) {
+  ++documents;
+  Ticks::Stretch timed(reading);
+  std::unique_ptr<ReadFile> inner;
+  const int code = drive_.OpenDocument(path, inner, wait);
+  file.reset();
+  if (inner) file = std::make_unique<TimedFile>(std::move(inner), reading);
+  if (code == kIoOk) ++documentTexts;
+  return code;
+}
+
 void TimingDrive::ReadAhead(std::string_view folder, const std::vector<std::string_view>& names,
                             std::size_t firstBytes, std::shared_ptr<const AheadTest> test) {
   Ticks::Stretch timed(reading);

@@ -28,8 +28,8 @@ struct Ticks {
 };
 
 // The real drive layer, counting the files opened (so that the figures can
-// show that the round read every text file) and timing its listings and its
-// opens and reads.
+// show that the round read every text file and document) and timing its
+// listings and its opens and reads, a document's wait among them.
 class TimingDrive : public DriveFiles {
  public:
   explicit TimingDrive(DriveFiles& drive) : drive_(drive) {}
@@ -37,9 +37,7 @@ class TimingDrive : public DriveFiles {
   int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
   int FindNext(SearchRec& rec) override;
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
-  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override {
-    return drive_.OpenDocument(path, file, wait);
-  }
+  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override;
   void EndDocuments() override { drive_.EndDocuments(); }
   void GiveUpListingsWhen(std::function<bool()> givesUp) override {
     drive_.GiveUpListingsWhen(std::move(givesUp));
@@ -47,13 +45,16 @@ class TimingDrive : public DriveFiles {
   void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
                  std::shared_ptr<const AheadTest> test) override;
   void EndReadAhead() override;
-  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override;
+  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length,
+                                     AheadFinding& finding) override;
 
   void Reset() {
-    opened = 0;
+    opened = documents = documentTexts = 0;
     listing = reading = Ticks{};
   }
   long opened = 0;
+  // Documents opened as their texts, and of those the ones that gave a text.
+  long documents = 0, documentTexts = 0;
   Ticks listing, reading;
 
  private:

@@ -74,6 +74,7 @@ set(PARLIVO_POSIX_SOURCES
   platform/clock_random.cpp platform/clock_random.h
   platform/dos_wildcard.cpp platform/dos_wildcard.h
   platform/drive_discovery.cpp platform/drive_discovery.h
+  platform/posix_ahead_document.cpp platform/posix_ahead_document.h
   platform/posix_ahead_file.cpp platform/posix_ahead_file.h
   platform/posix_ahead_step.cpp platform/posix_ahead_step.h
   platform/posix_ahead_times.cpp platform/posix_ahead_times.h

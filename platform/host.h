@@ -78,8 +78,15 @@ struct AheadFinding {
 class AheadTest {
  public:
   virtual ~AheadTest() = default;
-  // `name` is the file's last name as the drive path has it.
+  // `name` is the file's last name as the drive path has it; for a document,
+  // `bytes` is its text, as OpenDocument serves it.
   virtual AheadFinding Run(std::string_view name, std::string_view bytes) const = 0;
+  // Whether the walk opens a file of this name as a document
+  // (OpenDocument): the drive then reads its text ahead, not its bytes.
+  virtual bool ReadsAsDocument(std::string_view name) const {
+    (void)name;
+    return false;
+  }
   // Whether the walk of this round may go into a folder of this name at
   // `depth` (the root is at 1), or, with `folder` false, open a file of this
   // name in a folder at `depth`: the drive may list such folders and read

@@ -73,6 +73,7 @@ void AheadReaders::Remove(Plan::iterator at, std::vector<std::shared_ptr<Entry>>
       break;
     case Entry::State::kMaking:
       entry.dropped = true;  // its reader lets it go, and gives back what it holds
+      entry.givenUp.store(true, std::memory_order_release);  // a reading program's reader gives up its wait
       break;
     case Entry::State::kMade:
       --heldSteps_;

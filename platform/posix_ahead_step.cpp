@@ -53,6 +53,7 @@ AheadFile::AheadFile(AheadFile&& other) noexcept
       firstBytes(other.firstBytes),
       index(other.index),
       test(other.test),
+      document(other.document),
       code(other.code),
       fd(std::exchange(other.fd, -1)),
       info(other.info),
@@ -61,7 +62,8 @@ AheadFile::AheadFile(AheadFile&& other) noexcept
       bytes(std::move(other.bytes)),
       length(other.length),
       tested(other.tested),
-      finding(other.finding) {}
+      finding(other.finding),
+      noText(other.noText) {}
 
 void ReadAheadOne(AheadFile& file) {
   file.readFrom = CoarseRealTime();
@@ -102,6 +104,11 @@ void ReadAheadOne(AheadFile& file) {
   }
 }
 
+std::optional<document::Format> DocumentAhead(const AheadTest* test, std::string_view name) {
+  if (!test || !test->ReadsAsDocument(name)) return std::nullopt;
+  return document::FormatOfName(name);
+}
+
 std::uint64_t NewAheadNode() {
   static std::atomic<std::uint64_t> last{0};
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -110,36 +117,36 @@ std::uint64_t NewAheadNode() {
 namespace {
 
 // Queues entry `index` of a listing to be read, in the last Read step of
-// its folder while that has room, else in a new one.
-void AddRead(const FolderListing& listing, std::size_t index, int depth, std::uint64_t node,
-             const std::shared_ptr<const AheadFolder>& folder, dev_t device, std::size_t firstBytes,
+// its folder while that has room, else in a new one; a document in a step of
+// its own.
+void AddRead(const FolderListing& listing, std::size_t index, const AheadFiles& files, std::uint64_t node,
              std::vector<AheadStep>& steps) {
+  const std::optional<document::Format> document = DocumentAhead(files.test.get(), listing.names.ShownName(index));
   if (steps.empty() || steps.back().kind != AheadStep::Kind::kRead || steps.back().node != node ||
-      steps.back().files.size() >= kFilesPerStep) {
+      steps.back().files.size() >= kFilesPerStep || document || steps.back().HoldsDocument()) {
     AheadStep step;
     step.kind = AheadStep::Kind::kRead;
-    step.depth = depth;
+    step.depth = files.depth;
     step.node = node;
-    step.folder = folder;
-    step.files.reserve(kFilesPerStep);
+    step.folder = files.folder;
+    step.files.reserve(document ? 1 : kFilesPerStep);
     steps.push_back(std::move(step));
   }
   AheadFile& file = steps.back().files.emplace_back();
   file.hostName.assign(listing.names.HostName(index));
   file.name.assign(listing.names.ShownName(index));
-  file.folder = folder.get();
-  file.device = device;
-  file.firstBytes = firstBytes;
+  file.folder = files.folder.get();
+  file.device = files.device;
+  file.firstBytes = files.firstBytes;
   file.index = static_cast<std::uint32_t>(index);
+  file.document = document;
 }
 
 // Queues the files from `files.queued` on, a stretch at most.
 void AddStretch(const FolderListing& listing, std::uint64_t node, AheadFiles& files,
                 std::vector<AheadStep>& steps) {
   const std::size_t end = std::min(files.entries.size(), files.queued + kFilesPerStretch);
-  for (; files.queued < end; ++files.queued)
-    AddRead(listing, files.entries[files.queued], files.depth, node, files.folder, files.device,
-            files.firstBytes, steps);
+  for (; files.queued < end; ++files.queued) AddRead(listing, files.entries[files.queued], files, node, steps);
 }
 
 // The first stretch of a folder's files, and the mark where they go on.
@@ -213,7 +220,7 @@ void StepsOfListing(AheadStep& step, const AheadWalk& walk, std::vector<AheadSte
   const FolderListing& listing = *step.listing;
   const CaseBlindNames& names = listing.names;
   // The file loop lists what is neither hidden nor a folder.
-  AheadFiles files{{}, 0, step.folder, step.depth, walk.device, walk.firstBytes};
+  AheadFiles files{{}, 0, step.folder, step.depth, walk.device, walk.firstBytes, walk.test};
   for (std::size_t i = 0; i < names.Size(); ++i) {
     if ((listing.attributes[i] & (kAttrHidden | kAttrDirectory)) == 0 &&
         walk.test->MayReach(names.ShownName(i), step.depth, false))
@@ -229,9 +236,18 @@ void StepsOfWalkListing(const FolderListing& listing, const std::vector<std::str
                         const std::string& hostFolder, int depth, std::uint64_t node,
                         const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
                         std::size_t firstFolder, AheadFiles& files, std::vector<AheadStep>& steps) {
-  files = AheadFiles{EntriesOf(listing, names), 0, folder, depth, walk.device, walk.firstBytes};
+  files = AheadFiles{EntriesOf(listing, names), 0, folder, depth, walk.device, walk.firstBytes, walk.test};
   FirstStretch(listing, node, files, steps);
   FolderStepsOfListing(listing, hostFolder, depth, walk, firstFolder, steps);
+}
+
+bool ListsTheSame(const FolderListing& a, const FolderListing& b) {
+  if (a.identity.device != b.identity.device || a.identity.inode != b.identity.inode ||
+      a.names.Size() != b.names.Size() || a.attributes != b.attributes)
+    return false;
+  for (std::size_t i = 0; i < a.names.Size(); ++i)
+    if (a.names.HostName(i) != b.names.HostName(i)) return false;
+  return true;  // the shown names follow from the host names alone
 }
 
 void ListAheadOne(AheadStep& step, dev_t device) {

@@ -12,15 +12,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "extract/document_protocol.h"
 #include "platform/host.h"
 #include "platform/posix_ahead_times.h"
 #include "platform/posix_folder_listing.h"
 
 namespace parlivo {
+
+class DocumentReading;
 
 // The monotonic time as the read-ahead stamps its steps: coarse and read
 // without a system call.
@@ -57,7 +61,9 @@ class AheadFolder {
 };
 
 // A file read ahead: where it is, filled in by whoever queued it, and what
-// the reader found. Its folder and test are held by its step.
+// the reader found. Its folder and test are held by its step. A document
+// (the walk reads it as its text) is read as its text, and its bytes are that
+// text.
 struct AheadFile {
   AheadFile() = default;
   ~AheadFile();
@@ -73,6 +79,7 @@ struct AheadFile {
   std::size_t firstBytes = 0;
   std::uint32_t index = 0;  // its entry in its folder's listing
   const AheadTest* test = nullptr;  // given by the queue when a reader takes it
+  std::optional<document::Format> document;  // read as a document's text, in this format
 
   // An open plain file, its status as it was read, its first bytes and the
   // test's finding; or the open's failure code. A file the test passed over
@@ -87,6 +94,10 @@ struct AheadFile {
   std::size_t length = 0;
   bool tested = false;
   AheadFinding finding;
+  // A document that yields no text (kept open all the same, to be looked at
+  // when the walk comes to it). A document of which nothing could be known
+  // (no reading program, or the walk went elsewhere first) has code kIoGivenUp.
+  bool noText = false;
 };
 
 // Opens and reads one file as a reader does; fills in what it found.
@@ -120,6 +131,10 @@ struct AheadStep {
 
   std::vector<AheadFile> files;  // kRead, by their entries in that listing
   std::shared_ptr<const AheadTest> test;  // kRead: what its files are tested with
+
+  // A document is a Read step of its own, so that the walk waits for it
+  // alone, pumping, and no file read as its bytes waits behind it.
+  bool HoldsDocument() const { return kind == Kind::kRead && files.size() == 1 && files[0].document; }
 };
 
 // A reader takes this many files of a folder at a time: few enough that
@@ -130,20 +145,26 @@ inline constexpr std::size_t kFilesPerStep = 8;
 // queued once fewer than half of one lie queued ahead of the walk.
 inline constexpr std::size_t kFilesPerStretch = 512;
 
-// What the walk ahead needs to know to list a folder and go on below it.
+// What the walk ahead needs to know to list a folder and go on below it,
+// and what it reads documents with (none: documents are left to the walk).
 struct AheadWalk {
   dev_t device = 0;
   std::size_t firstBytes = 0;
   std::shared_ptr<const AheadTest> test;
+  std::shared_ptr<DocumentReading> documents;
 };
+
+// The format a file of this name is read in when `test`'s walk reads it as a document; none for a file read as
+// its bytes.
+std::optional<document::Format> DocumentAhead(const AheadTest* test, std::string_view name);
 
 // A mark for a listing, never given twice in the process.
 std::uint64_t NewAheadNode();
 
 // The files of a folder the walk visits that it will open, by their entries
 // in its listing, in listing order, and what they are queued with: the files
-// queued so far, the folder held open, the walk's depth of it, the device and
-// the bytes read of each.
+// queued so far, the folder held open, the walk's depth of it, the device,
+// the bytes read of each, and the test that tells the documents among them.
 struct AheadFiles {
   std::vector<std::uint32_t> entries;
   std::size_t queued = 0;
@@ -151,6 +172,7 @@ struct AheadFiles {
   int depth = 1;
   dev_t device = 0;
   std::size_t firstBytes = 0;
+  std::shared_ptr<const AheadTest> test;
   bool AllQueued() const { return queued >= entries.size(); }
 };
 
@@ -178,6 +200,11 @@ void StepsOfWalkListing(const FolderListing& listing, const std::vector<std::str
 // Only the folders, from entry `firstFolder` on.
 void FolderStepsOfListing(const FolderListing& listing, const std::string& hostFolder, int depth,
                           const AheadWalk& walk, std::size_t firstFolder, std::vector<AheadStep>& steps);
+
+// Whether two listings of a folder list the same: the same folder, and the
+// same names with the same attributes, in the same order, so that an entry
+// of one is the entry of the other.
+bool ListsTheSame(const FolderListing& a, const FolderListing& b);
 
 // Lists the folder of a List step as the walk's visit will, holding it open.
 void ListAheadOne(AheadStep& step, dev_t device);

@@ -75,21 +75,29 @@ bool Damaging(int code) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// Each thread keeps its own contexts: a fresh one for every text costs its
+// allocation and, for compression, a megabyte of pages touched anew.
 std::string Compressed(std::string_view text) {
+  thread_local const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(),
+                                                                                  ZSTD_freeCCtx);
+  if (!context) return {};
   std::string out(ZSTD_compressBound(text.size()), '\0');
-  const std::size_t size = ZSTD_compress(out.data(), out.size(), text.data(), text.size(), kCompressionLevel);
+  const std::size_t size =
+      ZSTD_compressCCtx(context.get(), out.data(), out.size(), text.data(), text.size(), kCompressionLevel);
   if (ZSTD_isError(size)) return {};
   out.resize(size);
   return out;
 }
 
 bool Decompressed(const void* bytes, std::size_t count, std::string& text) {
+  thread_local const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(),
+                                                                                  ZSTD_freeDCtx);
   const unsigned long long size = ZSTD_getFrameContentSize(bytes, count);
-  if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size == 0 ||
+  if (!context || size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN || size == 0 ||
       size > document::kMaxTextLimit)
     return false;
   text.resize(static_cast<std::size_t>(size));
-  const std::size_t got = ZSTD_decompress(text.data(), text.size(), bytes, count);
+  const std::size_t got = ZSTD_decompressDCtx(context.get(), text.data(), text.size(), bytes, count);
   return !ZSTD_isError(got) && got == text.size();
 }
 
@@ -253,41 +261,47 @@ void DocumentCache::Failed(int code) {
 
 DocumentCache::Kept DocumentCache::Look(const DocumentKey& key, std::string& text) {
   text.clear();
-  std::lock_guard lock(mutex_);
-  if (!Ready()) return Kept::kNothing;
-  sqlite3_stmt* look = statements_->look.Use();
-  BindPath(look, 1, key.hostPath);
-  const int code = sqlite3_step(look);
-  if (code != SQLITE_ROW) {
+  // The compressed text is copied out under the lock and made whole after
+  // it, so that readers of the read-ahead look up texts side by side.
+  std::string compressed;
+  bool yieldsText = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!Ready()) return Kept::kNothing;
+    sqlite3_stmt* look = statements_->look.Use();
+    BindPath(look, 1, key.hostPath);
+    const int code = sqlite3_step(look);
+    if (code != SQLITE_ROW) {
+      statements_->look.Done();
+      if (code != SQLITE_DONE) Failed(code);
+      return Kept::kNothing;
+    }
+    const auto column = [&](int at) { return sqlite3_column_int64(look, at); };
+    const bool same = static_cast<std::uint64_t>(column(0)) == key.device &&
+                      static_cast<std::uint64_t>(column(1)) == key.inode && column(2) == key.size &&
+                      column(3) == key.modified && column(4) == key.changed &&
+                      column(5) == static_cast<std::int64_t>(document::kReaderVersion);
+    yieldsText = column(6) != 0;
+    if (same && yieldsText) {
+      const auto* blob = static_cast<const char*>(sqlite3_column_blob(look, 7));
+      compressed.assign(blob ? blob : "", static_cast<std::size_t>(sqlite3_column_bytes(look, 7)));
+    }
+    const std::int64_t usedAt = column(8);
     statements_->look.Done();
-    if (code != SQLITE_DONE) Failed(code);
-    return Kept::kNothing;
+    if (!same) return Kept::kNothing;
+    if (SecondsNow() - usedAt >= kUseGrainSeconds) {
+      sqlite3_stmt* used = statements_->used.Use();
+      BindPath(used, 1, key.hostPath);
+      sqlite3_bind_int64(used, 2, SecondsNow());
+      const int written = sqlite3_step(used);
+      statements_->used.Done();
+      if (written != SQLITE_DONE) Failed(written);
+    }
   }
-  const auto column = [&](int at) { return sqlite3_column_int64(look, at); };
-  const bool same = static_cast<std::uint64_t>(column(0)) == key.device &&
-                    static_cast<std::uint64_t>(column(1)) == key.inode && column(2) == key.size &&
-                    column(3) == key.modified && column(4) == key.changed &&
-                    column(5) == static_cast<std::int64_t>(document::kReaderVersion);
-  Kept kept = Kept::kNothing;
-  if (same && column(6) == 0) {
-    kept = Kept::kNoText;
-  } else if (same && Decompressed(sqlite3_column_blob(look, 7),
-                                  static_cast<std::size_t>(sqlite3_column_bytes(look, 7)), text)) {
-    kept = Kept::kText;
-  } else {
-    text.clear();
-  }
-  const std::int64_t usedAt = column(8);
-  statements_->look.Done();
-  if (kept != Kept::kNothing && SecondsNow() - usedAt >= kUseGrainSeconds) {
-    sqlite3_stmt* used = statements_->used.Use();
-    BindPath(used, 1, key.hostPath);
-    sqlite3_bind_int64(used, 2, SecondsNow());
-    const int written = sqlite3_step(used);
-    statements_->used.Done();
-    if (written != SQLITE_DONE) Failed(written);
-  }
-  return kept;
+  if (!yieldsText) return Kept::kNoText;
+  if (Decompressed(compressed.data(), compressed.size(), text)) return Kept::kText;
+  text.clear();
+  return Kept::kNothing;
 }
 
 void DocumentCache::Keep(const DocumentKey& key, Kept what, std::string_view text) {

@@ -23,9 +23,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // While a document is awaited with a pump, the socket is looked at for at
-// most this long between two pumps; without one, for at most the longer time.
+// most this long between two pumps; without one (a reader of the
+// read-ahead), for at most the longer time between two looks at whether the
+// wait gives up, so that a reading the walk has left ends within a moment.
 constexpr int kPumpSliceMs = 2;
-constexpr int kQuietSliceMs = 50;
+constexpr int kQuietSliceMs = 10;
 // How often the reader's memory is looked at.
 constexpr auto kMemoryLookEvery = std::chrono::milliseconds(25);
 // How long a reader that closed its socket has to end before it is killed.
@@ -34,6 +36,8 @@ constexpr auto kEndingTime = std::chrono::milliseconds(50);
 constexpr auto kPauseAfterRefusal = std::chrono::seconds(5);
 // How long the end of the readers waits for the killed ones to be reaped.
 constexpr auto kReapTime = std::chrono::milliseconds(50);
+// How many readers the walk's own readings may start beyond the bound.
+constexpr int kWalkBeyondBound = 2;
 
 // The memory the process holds, in bytes; 0 when it cannot be told.
 std::size_t ResidentBytes(pid_t pid) {
@@ -90,40 +94,53 @@ std::string LocateDocumentReader() {
 
 DocumentReaders::DocumentReaders(Limits limits) : limits_(std::move(limits)) {}
 
-DocumentReaders::~DocumentReaders() { EndIdle(); }
+DocumentReaders::~DocumentReaders() { End(); }
 
 DocumentReaders::Result DocumentReaders::Read(int fd, document::Format format, const DocumentWait& wait,
-                                              std::string& text) {
+                                              std::string& text, For reading) {
   text.clear();
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(mutex_);
+    generation = generation_;
+  }
+  if (wait.GivesUp()) return Result::kGivenUp;
   std::unique_ptr<Reader> reader;
   // An idle reader may have ended since its last document: the next one takes it.
   for (int attempt = 0; attempt < 3 && !reader; ++attempt) {
-    reader = Take();
+    bool givenUp = false;
+    reader = Take(reading, generation, givenUp);
+    if (givenUp) return Result::kGivenUp;
     if (!reader) return Result::kNoReader;
-    if (!Send(*reader, fd, format)) End(std::move(reader));
+    if (!Send(*reader, fd, format)) EndReader(std::move(reader));
   }
   if (!reader) return Result::kNoReader;
+  pid_t pid = -1;
   {
     std::lock_guard lock(mutex_);
     ++counts_.asked;
+    counts_.mostAtOnce = std::max<long>(counts_.mostAtOnce, ++reading_);
+    pid = reader->pid;
   }
-  const Reply reply = Await(*reader, wait, text);
-  if (reply == Reply::kText || reply == Reply::kNoText) {
+  Reply reply = Await(*reader, pid, wait, text);
+  {
     std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(reader));
-    return reply == Reply::kText ? Result::kText : Result::kNoText;
+    --reading_;
+    if (reader->ended) reply = Reply::kGivenUp;  // End killed it meanwhile
+    if (reply == Reply::kText || reply == Reply::kNoText) {
+      std::erase(busy_, reader.get());
+      idle_.push_back(std::move(reader));
+      return reply == Reply::kText ? Result::kText : Result::kNoText;
+    }
+    if (reply == Reply::kGivenUp || reply == Reply::kPastDeadline || reply == Reply::kOverMemory) {
+      ++counts_.killed;
+      if (reply == Reply::kOverMemory) ++counts_.overMemory;
+      if (reply == Reply::kPastDeadline) ++counts_.pastDeadline;
+    }
+    if (reply == Reply::kBroken) noStartBefore_ = Clock::now() + kPauseAfterRefusal;
   }
   text.clear();
-  if (reply == Reply::kGivenUp || reply == Reply::kPastDeadline || reply == Reply::kOverMemory) {
-    std::lock_guard lock(mutex_);
-    ++counts_.killed;
-    if (reply == Reply::kOverMemory) ++counts_.overMemory;
-  }
-  if (reply == Reply::kBroken) {
-    std::lock_guard lock(mutex_);
-    noStartBefore_ = Clock::now() + kPauseAfterRefusal;
-  }
-  End(std::move(reader));
+  EndReader(std::move(reader));
   switch (reply) {
     case Reply::kGivenUp:
       return Result::kGivenUp;
@@ -140,14 +157,36 @@ void DocumentReaders::EndIdle() {
     std::lock_guard lock(mutex_);
     idle.swap(idle_);
   }
-  for (auto& reader : idle) End(std::move(reader));
-  // A killed process ends within a moment; one stuck in the kernel is reaped later.
+  for (auto& reader : idle) EndReader(std::move(reader));
+  AwaitTheEnded();
+}
+
+void DocumentReaders::End() {
+  std::vector<std::unique_ptr<Reader>> idle;
+  {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    idle.swap(idle_);
+    // The readings under way see their readers gone at once; each caller
+    // closes its own socket and gives its reading up.
+    for (Reader* reader : busy_) {
+      reader->ended = true;
+      Kill(*reader);
+    }
+  }
+  for (auto& reader : idle) EndReader(std::move(reader));
+  AwaitTheEnded();
+}
+
+void DocumentReaders::AwaitTheEnded() {
+  // A killed process ends within a moment, and a start takes about a
+  // millisecond; one stuck in the kernel is reaped later.
   const auto until = Clock::now() + kReapTime;
   for (;;) {
     {
       std::lock_guard lock(mutex_);
       ReapDying();
-      if (dying_.empty()) return;
+      if (dying_.empty() && starting_ == 0) return;
     }
     if (Clock::now() >= until) return;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -159,26 +198,44 @@ DocumentReaders::Counts DocumentReaders::Totals() const {
   return counts_;
 }
 
-std::unique_ptr<DocumentReaders::Reader> DocumentReaders::Take() {
+std::unique_ptr<DocumentReaders::Reader> DocumentReaders::Take(For reading, std::uint64_t generation,
+                                                               bool& givenUp) {
   {
     std::lock_guard lock(mutex_);
     ReapDying();
+    if (generation != generation_) {
+      givenUp = true;
+      return nullptr;
+    }
     if (!idle_.empty()) {
       std::unique_ptr<Reader> reader = std::move(idle_.back());
       idle_.pop_back();
+      busy_.push_back(reader.get());
       return reader;
     }
-    if (limits_.program.empty() || live_ >= limits_.readers || Clock::now() < noStartBefore_) return nullptr;
+    const int bound = limits_.readers + (reading == For::kWalk ? kWalkBeyondBound : 0);
+    if (limits_.program.empty() || live_ >= bound || Clock::now() < noStartBefore_) return nullptr;
     ++live_;
+    ++starting_;
   }
   std::unique_ptr<Reader> reader = Start();
   std::lock_guard lock(mutex_);
-  if (reader) {
-    ++counts_.started;
-  } else {
+  --starting_;
+  if (!reader) {
     --live_;
     noStartBefore_ = Clock::now() + kPauseAfterRefusal;
+    return nullptr;
   }
+  ++counts_.started;
+  if (generation != generation_) {
+    // End came while it started: it ends at once, and End waits for that.
+    close(reader->socket);
+    Kill(*reader);
+    --live_;
+    givenUp = true;
+    return nullptr;
+  }
+  busy_.push_back(reader.get());
   return reader;
 }
 
@@ -250,7 +307,8 @@ bool DocumentReaders::Send(const Reader& reader, int fd, document::Format format
   return sent == static_cast<ssize_t>(bytes.size());
 }
 
-DocumentReaders::Reply DocumentReaders::Await(Reader& reader, const DocumentWait& wait, std::string& text) {
+DocumentReaders::Reply DocumentReaders::Await(Reader& reader, pid_t pid, const DocumentWait& wait,
+                                              std::string& text) {
   // A reader may just have been started: the window is served first.
   if (wait.pump) wait.pump->Pump();
   if (wait.GivesUp()) return Reply::kGivenUp;
@@ -270,7 +328,7 @@ DocumentReaders::Reply DocumentReaders::Await(Reader& reader, const DocumentWait
     if (wait.pump) wait.pump->Pump();
     if (wait.GivesUp()) return Reply::kGivenUp;
     if (Clock::now() >= nextMemoryLook) {
-      if (ResidentBytes(reader.pid) > limits_.residentBytes) return Reply::kOverMemory;
+      if (ResidentBytes(pid) > limits_.residentBytes) return Reply::kOverMemory;
       nextMemoryLook = Clock::now() + kMemoryLookEvery;
     }
   }
@@ -309,13 +367,17 @@ DocumentReaders::Reply DocumentReaders::Receive(const Reader& reader, std::strin
 DocumentReaders::Reply DocumentReaders::Ended(Reader& reader, const DocumentWait& wait) {
   const auto until = Clock::now() + kEndingTime;
   for (;;) {
-    int status = 0;
-    const pid_t got = waitpid(reader.pid, &status, WNOHANG);
-    if (got == reader.pid || (got < 0 && errno == ECHILD)) {
-      reader.pid = -1;  // reaped
-      // An exit of its own is a reader that would not work (another build,
-      // no confinement to be had); a signal ended one that crashed on the document.
-      return got > 0 && WIFEXITED(status) ? Reply::kBroken : Reply::kGone;
+    {
+      std::lock_guard lock(mutex_);
+      if (reader.ended) return Reply::kGivenUp;  // End killed and reaped it
+      int status = 0;
+      const pid_t got = waitpid(reader.pid, &status, WNOHANG);
+      if (got == reader.pid || (got < 0 && errno == ECHILD)) {
+        reader.pid = -1;  // reaped
+        // An exit of its own is a reader that would not work (another build,
+        // no confinement to be had); a signal ended one that crashed on the document.
+        return got > 0 && WIFEXITED(status) ? Reply::kBroken : Reply::kGone;
+      }
     }
     if (Clock::now() >= until) return Reply::kGone;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -324,18 +386,21 @@ DocumentReaders::Reply DocumentReaders::Ended(Reader& reader, const DocumentWait
   }
 }
 
-void DocumentReaders::End(std::unique_ptr<Reader> reader) {
+void DocumentReaders::EndReader(std::unique_ptr<Reader> reader) {
   if (reader->socket >= 0) close(reader->socket);
-  bool reaped = reader->pid < 0;
-  if (!reaped) {
-    kill(reader->pid, SIGKILL);
-    int status = 0;
-    const pid_t got = waitpid(reader->pid, &status, WNOHANG);
-    reaped = got == reader->pid || (got < 0 && errno == ECHILD);
-  }
   std::lock_guard lock(mutex_);
+  std::erase(busy_, reader.get());
+  Kill(*reader);
   --live_;
-  if (!reaped) dying_.push_back(reader->pid);
+}
+
+void DocumentReaders::Kill(Reader& reader) {
+  if (reader.pid < 0) return;
+  kill(reader.pid, SIGKILL);
+  int status = 0;
+  const pid_t got = waitpid(reader.pid, &status, WNOHANG);
+  if (got != reader.pid && !(got < 0 && errno == ECHILD)) dying_.push_back(reader.pid);
+  reader.pid = -1;  // reaped, or kept to be reaped
 }
 
 void DocumentReaders::ReapDying() {

@@ -51,57 +51,87 @@ bool GivesUpAfterPump(const DocumentWait& wait) {
 
 }  // namespace
 
+std::shared_ptr<DocumentCache> DocumentReading::Cache(const std::function<bool()>& givesUp, bool& made) {
+  std::lock_guard lock(mutex_);
+  made = false;
+  if (givesUp && givesUp()) return nullptr;
+  if (!cache_) {
+    cache_ = std::make_shared<DocumentCache>(setup_.cacheFolder, setup_.cacheBytes);
+    made = true;
+  }
+  return cache_;
+}
+
+DocumentReaders::Result DocumentReading::ReadAndKeep(DocumentCache& cache, const DocumentKey& key, int fd,
+                                                     document::Format format, const DocumentWait& wait,
+                                                     DocumentReaders::For reading, std::string& text) {
+  const DocumentReaders::Result result = readers_.Read(fd, format, wait, text, reading);
+  if (result == DocumentReaders::Result::kText) cache.Keep(key, DocumentCache::Kept::kText, text);
+  if (result == DocumentReaders::Result::kNoText) cache.Keep(key, DocumentCache::Kept::kNoText, {});
+  return result;
+}
+
 int DocumentReading::Open(int fd, const struct stat& info, const std::string& hostPath,
                           document::Format format, const DocumentWait& wait,
                           std::unique_ptr<ReadFile>& file) {
   file.reset();
+  bool made = false;
+  const std::shared_ptr<DocumentCache> cache = Cache(nullptr, made);
   // The first document of a chat opens the cache's database, which takes a
   // few milliseconds: the window is served before and after it.
-  const bool firstOfChat = !cache_;
-  if (firstOfChat) {
-    cache_ = std::make_unique<DocumentCache>(setup_.cacheFolder, setup_.cacheBytes);
-    if (GivesUpAfterPump(wait)) {
-      close(fd);
-      return kIoGivenUp;
-    }
-  }
-  const DocumentKey key = KeyOfDocument(hostPath, info);
-  std::string text;
-  DocumentCache::Kept kept = cache_->Look(key, text);
-  if (firstOfChat && GivesUpAfterPump(wait)) {
+  if (made && GivesUpAfterPump(wait)) {
     close(fd);
     return kIoGivenUp;
   }
-  if (kept == DocumentCache::Kept::kNothing) {
-    if (!readers_) readers_ = std::make_unique<DocumentReaders>(setup_.readers);
-    switch (readers_->Read(fd, format, wait, text)) {
-      case DocumentReaders::Result::kText:
-        kept = DocumentCache::Kept::kText;
-        cache_->Keep(key, kept, text);
-        break;
-      case DocumentReaders::Result::kNoText:
-        cache_->Keep(key, DocumentCache::Kept::kNoText, {});
-        break;
-      case DocumentReaders::Result::kGivenUp:
-        close(fd);
-        return kIoGivenUp;
-      case DocumentReaders::Result::kNoReader:
-        break;  // nothing is known of the document itself
-    }
+  const DocumentKey key = KeyOfDocument(hostPath, info);
+  std::string text;
+  const DocumentCache::Kept kept = cache->Look(key, text);
+  if (made && GivesUpAfterPump(wait)) {
+    close(fd);
+    return kIoGivenUp;
   }
+  DocumentReaders::Result result = kept == DocumentCache::Kept::kText     ? DocumentReaders::Result::kText
+                                   : kept == DocumentCache::Kept::kNoText ? DocumentReaders::Result::kNoText
+                                                                          : DocumentReaders::Result::kNoReader;
+  if (kept == DocumentCache::Kept::kNothing)
+    result = ReadAndKeep(*cache, key, fd, format, wait, DocumentReaders::For::kWalk, text);
   close(fd);
-  if (kept != DocumentCache::Kept::kText) return kIoInvalid;
+  // Without a reader nothing is known of the document itself: this round passes it by.
+  if (result == DocumentReaders::Result::kGivenUp) return kIoGivenUp;
+  if (result != DocumentReaders::Result::kText) return kIoInvalid;
   file = std::make_unique<DocumentTextFile>(text);
   return kIoOk;
 }
 
-void DocumentReading::End() {
-  if (readers_) readers_->EndIdle();
-  cache_.reset();  // its database is opened again by the next document
+DocumentReaders::Result DocumentReading::ReadAhead(int fd, const struct stat& info, const std::string& hostPath,
+                                                   document::Format format, std::function<bool()> givesUp,
+                                                   std::string& text) {
+  text.clear();
+  bool made = false;
+  const std::shared_ptr<DocumentCache> cache = Cache(givesUp, made);
+  if (!cache) return DocumentReaders::Result::kGivenUp;
+  const DocumentKey key = KeyOfDocument(hostPath, info);
+  switch (cache->Look(key, text)) {
+    case DocumentCache::Kept::kText:
+      return DocumentReaders::Result::kText;
+    case DocumentCache::Kept::kNoText:
+      return DocumentReaders::Result::kNoText;
+    case DocumentCache::Kept::kNothing:
+      break;
+  }
+  return ReadAndKeep(*cache, key, fd, format, DocumentWait{nullptr, std::move(givesUp)},
+                     DocumentReaders::For::kReadAhead, text);
 }
 
-DocumentReaders::Counts DocumentReading::ReaderTotals() const {
-  return readers_ ? readers_->Totals() : DocumentReaders::Counts{};
+void DocumentReading::End() {
+  std::shared_ptr<DocumentCache> cache;
+  {
+    std::lock_guard lock(mutex_);
+    cache.swap(cache_);
+  }
+  readers_.End();
+  // Its database is closed here, or by the last reader still using it, and
+  // opened again by the next document.
 }
 
 }  // namespace parlivo

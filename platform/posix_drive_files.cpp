@@ -39,16 +39,43 @@ bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
 // A listing hands out this many entries between two pumps, a millisecond's work or less.
 constexpr std::size_t kEntriesBetweenPumps = 16384;
 
+// How long the end of the documents waits at most for the readers of the
+// read-ahead to let go of the documents whose reading programs it killed: a
+// moment, well within the window's gap, since a reader may also be held in
+// an open on a drive that never answers, and End Chat waits for no reader.
+constexpr auto kDocumentsLetGo = std::chrono::milliseconds(3);
+
+// How long the walk waits for a document being read ahead between two pumps.
+constexpr auto kDocumentWaitBetweenPumps = std::chrono::microseconds(2000);
+
+// The read-ahead reads as many documents at once as there are reading
+// programs, unless it was told otherwise; none where it reads nothing.
+AheadReaders::Limits WithDocuments(AheadReaders::Limits limits, const DocumentSetup& documents) {
+  if (!limits.documents) {
+    const bool readers =
+        limits.readers > 0 && !documents.readers.program.empty() && documents.readers.readers > 0;
+    limits.documents = readers ? static_cast<unsigned>(documents.readers.readers) : 0u;
+  }
+  return limits;
+}
+
 }  // namespace
 
-PosixDriveFiles::PosixDriveFiles() : roots_(DiscoverDrives()), documents_(DocumentSetup{}) {}
+PosixDriveFiles::PosixDriveFiles()
+    : roots_(DiscoverDrives()),
+      aheadLimits_(WithDocuments(AheadReaders::Limits{}, DocumentSetup{})),
+      documents_(std::make_shared<DocumentReading>(DocumentSetup{})) {}
 
 PosixDriveFiles::PosixDriveFiles(std::vector<std::pair<char, std::string>> roots,
                                  AheadReaders::Limits readAhead, DocumentSetup documents)
-    : roots_(GivenRoots(std::move(roots))), aheadLimits_(readAhead), documents_(std::move(documents)) {}
+    : roots_(GivenRoots(std::move(roots))),
+      aheadLimits_(WithDocuments(readAhead, documents)),
+      documents_(std::make_shared<DocumentReading>(std::move(documents))) {}
 
 PosixDriveFiles::~PosixDriveFiles() {
+  // The readers waiting for reading programs give up, and the programs are killed.
   if (readers_) readers_->Stop();
+  documents_->End();
 }
 
 std::vector<DriveFiles::Drive> PosixDriveFiles::Drives() {
@@ -158,6 +185,7 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   std::unique_ptr<FolderListing> madeAhead;
   std::uint64_t aheadNode = 0;
   AheadFiles aheadFiles;
+  bool tooOld = false;
   if (use == ListingTrail::Use::kVisitBegins) {
     visit_ = Visit{};
     // A reader listing a large folder takes a while: the window system is
@@ -169,15 +197,25 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
         if (givesUp && givesUp()) return kIoPathNotFound;  // the listing is left to its reader
       }
     }
-    if (readers_) madeAhead = readers_->TakeListing(folder.hostPath, aheadNode, aheadFiles);
+    if (readers_) madeAhead = readers_->TakeListing(folder.hostPath, aheadNode, aheadFiles, tooOld);
     if (madeAhead && madeAhead->identity.device != device) madeAhead.reset();
     if (aheadNode != 0) visit_ = Visit{std::string(folderPath), aheadNode, madeAhead != nullptr, {}};
     if (madeAhead) visit_.files = std::move(aheadFiles);
   }
   const std::int64_t freshSince = AheadNow() - std::chrono::nanoseconds(aheadLimits_.moment).count();
-  if (!trail_.ListFor(use, names.Count(), folder.hostPath, device,
-                      names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump,
-                      std::move(madeAhead), aheadNode, freshSince)) {
+  const FolderListing* made =
+      trail_.ListFor(use, names.Count(), folder.hostPath, device,
+                     names.Count() > 0 ? names[names.Count() - 1] : std::string_view(), pump,
+                     std::move(madeAhead), aheadNode, freshSince);
+  // A listing made ahead too early: what followed from it serves this
+  // visit where the visit's own listing lists the same.
+  if (tooOld && readers_ && readers_->SettleTooOld(folder.hostPath, aheadNode, made, aheadFiles) &&
+      visit_.node == aheadNode && made) {
+    trail_.MarkAhead(names.Count(), aheadNode);
+    visit_.listedAhead = true;
+    visit_.files = std::move(aheadFiles);
+  }
+  if (!made) {
     missed = true;  // the folder may have been renamed since the listing that led here
     return kIoPathNotFound;
   }
@@ -272,6 +310,10 @@ int PosixDriveFiles::OpenDocument(std::string_view asked, std::unique_ptr<ReadFi
   const std::string path(asked);
   const std::optional<document::Format> format = document::FormatOfName(path);
   if (!format) return kIoInvalid;
+  if (readers_) {
+    const int code = DocumentServedAhead(path, wait, file);
+    if (code != kNotServedAhead) return code;
+  }
   const DrivePathNames names(path);
   int fd = -1;
   struct stat info {};
@@ -280,10 +322,56 @@ int PosixDriveFiles::OpenDocument(std::string_view asked, std::unique_ptr<ReadFi
     return OpenPlainOnce(path, names, fd, info, hostPath, check, missed);
   });
   if (code != kIoOk) return code;
-  return documents_.Open(fd, info, hostPath, *format, wait, file);
+  return documents_->Open(fd, info, hostPath, *format, wait, file);
 }
 
-void PosixDriveFiles::EndDocuments() { documents_.End(); }
+void PosixDriveFiles::EndDocuments() {
+  documents_->End();
+  // The readers that read documents ahead see their programs gone, and
+  // close what they held, mostly within this moment; one that does not
+  // closes it as its call returns, as every reader does.
+  if (readers_) readers_->AwaitDocumentsLetGo(kDocumentsLetGo);
+}
+
+int PosixDriveFiles::DocumentServedAhead(const std::string& path, const DocumentWait& wait,
+                                         std::unique_ptr<ReadFile>& file) {
+  for (;;) {
+    // Looked up afresh after every pump: a handler inside it may have listed anew.
+    const ListingTrail::Level* level = nullptr;
+    std::uint32_t index = 0;
+    if (!AheadEntryOf(path, level, index)) return kNotServedAhead;
+    bool making = false;
+    std::shared_ptr<AheadFile> ahead =
+        readers_->TakeDocument(level->aheadNode, index, kDocumentWaitBetweenPumps, making);
+    if (making) {
+      if (wait.pump) wait.pump->Pump();
+      if (wait.GivesUp()) return kIoGivenUp;
+      continue;
+    }
+    KeepFilesAhead(*level, index);
+    // What could not be read ahead, or has changed since, is opened as any document.
+    if (!ahead || ahead->code != kIoOk || !ahead->document || !DocumentServesNow(*ahead, path))
+      return kNotServedAhead;
+    if (ahead->noText) return kIoInvalid;
+    auto served = std::make_shared<AheadServed>();
+    served->drivePath = path;
+    if (ahead->tested) served->test = std::shared_ptr<const AheadTest>(ahead, ahead->test);
+    served->finding = ahead->finding;
+    served->length = ahead->length;
+    lastServed_ = served;
+    file = std::make_unique<AheadDocumentFile>(std::move(ahead), std::move(served));
+    return kIoOk;
+  }
+}
+
+bool PosixDriveFiles::DocumentServesNow(const AheadFile& file, std::string_view path) {
+  // Looked at as carefully as a file that may answer: the drive still there,
+  // looked at afresh, no name of its folder changed since it was listed, and
+  // the document itself as it was read.
+  dev_t device = 0;
+  return DriveOf(path, DriveRoots::Check{false, nullptr}, device) && device == file.device &&
+         file.folder->Unchanged() && DocumentStandsAsRead(file);
+}
 
 // ---------------------------------------------------------------------------
 // Read-ahead: the walk ahead, and the files served from it.
@@ -298,7 +386,7 @@ void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::
       return;
     }
     // The walk listed the folder itself: what follows from its listing comes next.
-    AheadWalk walk{0, firstBytes, test};
+    AheadWalk walk{0, firstBytes, test, documents_};
     std::size_t at = 0;
     std::vector<AheadStep> steps;
     if (StepsOfAnnounced(folder, names, walk, visit_.node, at, visit_.files, steps)) {
@@ -338,7 +426,7 @@ void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<
   if (readers_) readers_->Begin(AheadWalk{}, {});  // what lies ahead of an announcement elsewhere goes
   visit_ = Visit{};
   const std::uint64_t node = NewAheadNode();
-  AheadWalk walk{0, firstBytes, test};
+  AheadWalk walk{0, firstBytes, test, documents_};
   std::size_t at = 0;
   AheadFiles files;
   std::vector<AheadStep> steps;
@@ -358,24 +446,33 @@ void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<
   readers_->Begin(walk, std::move(steps));
 }
 
-std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
+bool PosixDriveFiles::AheadEntryOf(std::string_view path, const ListingTrail::Level*& level,
+                                   std::uint32_t& index) {
   // The file's entry in its folder's listing for this visit, which the file's steps are marked with.
   const DrivePathNames names(path);
   const DriveRoot* root = path.size() >= 2 && path[1] == ':' ? roots_.Find(path[0]) : nullptr;
-  if (!root) return nullptr;
-  if (!names.Valid() || names.Count() == 0) return nullptr;
+  if (!root) return false;
+  if (!names.Valid() || names.Count() == 0) return false;
   // A file of the folder the walk visits now lies in the listing kept for that visit.
-  const ListingTrail::Level* level = nullptr;
+  level = nullptr;
   const std::size_t cut = path.rfind('\\');
   if (visit_.node != 0 && cut != std::string_view::npos && path.substr(0, cut) == visit_.folder)
     level = trail_.At(names.Count() - 1);
   if (!level || level->aheadNode != visit_.node) level = KeptFolderOf(trail_, root->folder, names);
-  if (!level || level->aheadNode == 0) return nullptr;
+  if (!level || level->aheadNode == 0) return false;
   const auto found = level->listing->names.Find(names[names.Count() - 1], level->nextLookUp);
-  if (!found || level->listing->IsFolder(*found)) return nullptr;
+  if (!found || level->listing->IsFolder(*found)) return false;
   level->nextLookUp = *found;
-  std::shared_ptr<AheadFile> file = readers_->TakeFile(level->aheadNode, static_cast<std::uint32_t>(*found));
-  KeepFilesAhead(*level, static_cast<std::uint32_t>(*found));
+  index = static_cast<std::uint32_t>(*found);
+  return true;
+}
+
+std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
+  const ListingTrail::Level* level = nullptr;
+  std::uint32_t index = 0;
+  if (!AheadEntryOf(path, level, index)) return nullptr;
+  std::shared_ptr<AheadFile> file = readers_->TakeFile(level->aheadNode, index);
+  KeepFilesAhead(*level, index);
   // What could not be read ahead is opened as any file, to give its own answer.
   std::int64_t size = 0;
   if (!file || file->code != kIoOk || !ServesNow(*file, path, size)) return nullptr;
@@ -437,8 +534,8 @@ void PosixDriveFiles::EndReadAhead() {
 const AheadTest* PosixDriveFiles::FindingOfLastOpen(std::string_view path, std::size_t length,
                                                     AheadFinding& finding) {
   const AheadServed* served = lastServed_.get();
-  if (!served || !served->test || !served->fromMemory || served->drivePath != path || served->length != length ||
-      served->given != length)
+  if (!served || !served->test || !served->fromMemory || served->drivePath != path ||
+      served->length != length || served->given != length)
     return nullptr;
   finding = served->finding;
   return served->test.get();

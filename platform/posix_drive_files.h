@@ -14,6 +14,7 @@
 
 #include "platform/drive_discovery.h"
 #include "platform/host.h"
+#include "platform/posix_ahead_document.h"
 #include "platform/posix_ahead_file.h"
 #include "platform/posix_document_reading.h"
 #include "platform/posix_drive_root.h"
@@ -52,7 +53,7 @@ class PosixDriveFiles : public DriveFiles {
   // The host path of an existing file or folder of a drive, or nothing.
   std::optional<std::string> HostPath(std::string_view drivePath);
   // How many reading programs were started, documents handed to them, and readers killed.
-  DocumentReaders::Counts DocumentReaderTotals() const { return documents_.ReaderTotals(); }
+  DocumentReaders::Counts DocumentReaderTotals() const { return documents_->ReaderTotals(); }
 
  private:
   // The drive of a path's letter, its root looked at as `check` allows.
@@ -86,8 +87,20 @@ class PosixDriveFiles : public DriveFiles {
   bool StepsOfAnnounced(std::string_view folder, const std::vector<std::string_view>& names, AheadWalk& walk,
                         std::uint64_t node, std::size_t& at, AheadFiles& files,
                         std::vector<AheadStep>& steps);
+  // The entry of the file of `path` in the listing of its folder, kept on the
+  // trail as the one the walk ahead read its files in (`level`); false when
+  // nothing of that folder was read ahead.
+  bool AheadEntryOf(std::string_view path, const ListingTrail::Level*& level, std::uint32_t& index);
   // The file of `path` as read ahead, when it serves; null to open it as any file.
   std::unique_ptr<ReadFile> ServedAhead(std::string_view path);
+  // The document of `path` as read ahead: its text (kIoOk), a document read
+  // ahead that yields none (kIoInvalid), kIoGivenUp when the wait gave up
+  // while a reader still had it, or kNotServedAhead to open it as any
+  // document. The wait pumps between two looks at the reader.
+  static constexpr int kNotServedAhead = -1;
+  int DocumentServedAhead(const std::string& path, const DocumentWait& wait, std::unique_ptr<ReadFile>& file);
+  // Whether the document read ahead serves an open made now.
+  bool DocumentServesNow(const AheadFile& file, std::string_view path);
   // The walk opens entry `index` of the visited folder, listed in `level`:
   // the next stretch of its files is queued when few are left ahead of it.
   void KeepFilesAhead(const ListingTrail::Level& level, std::uint32_t index);
@@ -111,7 +124,8 @@ class PosixDriveFiles : public DriveFiles {
   const AheadReaders::Limits aheadLimits_;
   std::shared_ptr<AheadReaders> readers_;  // made with the first announcement
   std::function<bool()> listingsGiveUp_;
-  DocumentReading documents_;
+  // Shared with the read-ahead's readers, which read documents ahead with it.
+  std::shared_ptr<DocumentReading> documents_;
 };
 
 }  // namespace parlivo

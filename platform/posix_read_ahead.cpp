@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/posix_ahead_document.h"
+
 namespace parlivo {
 namespace {
 
@@ -44,7 +46,8 @@ void KeepTheHeapsFlat() {
 
 }  // namespace
 
-AheadReaders::AheadReaders(Limits limits) : limits_(limits), next_(plan_.end()) {}
+AheadReaders::AheadReaders(Limits limits)
+    : limits_(limits), documents_(limits.documents.value_or(0)), next_(plan_.end()) {}
 
 // Stop() has joined or let go of every reader; the last of them to end, or
 // the owner, frees what is left.
@@ -74,7 +77,7 @@ void AheadReaders::Stop() {
 
 void AheadReaders::StartReaders() {
   KeepTheHeapsFlat();
-  const unsigned count = std::max({limits_.readers, limits_.diskReaders, 1u});
+  const unsigned count = std::max({limits_.readers, limits_.diskReaders, limits_.readers + documents_, 1u});
   inStep_.assign(count, false);
   listing_.assign(count, std::string());
   for (unsigned i = 0; i < count; ++i)
@@ -131,6 +134,9 @@ bool AheadReaders::ReaderMayTakeNext() const {
   if (step.kind == AheadStep::Kind::kMore) return false;
   // A listing queues the steps below it: past this many queued, the walk is left to catch up.
   if (step.kind == AheadStep::Kind::kList && queued_ > kMostQueued) return false;
+  // Each document ahead holds a reading program: past as many as there may
+  // be, the walk's order waits for one to be done.
+  if (step.HoldsDocument() && documents_ > 0 && documentsMaking_ >= documents_) return false;
   // One step is always let through, however large, so that none waits for room forever.
   if (heldSteps_ == 0) return true;
   const std::size_t reserved = step.files.size() * walk_.firstBytes;
@@ -156,6 +162,16 @@ void AheadReaders::Ready(Entry& entry) {
 
 void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following) {
   AheadStep& step = entry.step;
+  if (step.HoldsDocument()) {
+    AheadFile& file = step.files.front();
+    if (walk.documents && documents_ > 0) {
+      ReadDocumentAhead(file, *walk.documents,
+                        [&entry] { return entry.givenUp.load(std::memory_order_acquire); });
+    } else {
+      file.code = kIoGivenUp;  // the walk reads it itself
+    }
+    return;
+  }
   if (step.kind == AheadStep::Kind::kRead) {
     const auto start = SteadyClock::now();
     for (AheadFile& file : step.files) ReadAheadOne(file);
@@ -217,6 +233,10 @@ void AheadReaders::Readers(unsigned index) {
     ++heldSteps_;
     entry->held = entry->step.files.size() * walk_.firstBytes;
     heldBytes_ += entry->held;
+    const bool document = entry->step.HoldsDocument();
+    // The first document of a round sets the further readers to work.
+    const bool firstDocument = document && !documentsMet_.exchange(true, std::memory_order_relaxed);
+    documentsMaking_ += document;
     // A folder another reader is still listing, perhaps for good, is left to
     // the walk: its step is made without a listing.
     const bool listing = entry->step.kind == AheadStep::Kind::kList;
@@ -225,6 +245,7 @@ void AheadReaders::Readers(unsigned index) {
     Publish();
     const AheadWalk walk = walk_;
     lock.unlock();
+    if (firstDocument) disk_.notify_all();
     std::vector<AheadStep> following;
     if (!listedElsewhere) Make(*entry, walk, following);  // the step is this reader's alone while it makes it
     lock.lock();
@@ -246,26 +267,46 @@ void AheadReaders::Readers(unsigned index) {
         wakeReaders = idleReaders_ > 0;
       }
     }
+    // Counted till what a dropped one held is closed; a reading program is
+    // free again, and a reader waiting for one may take the next document.
+    documentsMaking_ -= document;
+    const bool wakeOne = !wakeReaders && document && idleReaders_ > 0;
     Publish();
     const bool wakeMain = mainWaits_;
-    if (wakeReaders || wakeMain) {
+    if (wakeReaders || wakeOne || wakeMain) {
       lock.unlock();
       if (wakeReaders) work_.notify_all();
+      if (wakeOne) work_.notify_one();
       if (wakeMain) made_.notify_all();
       lock.lock();
     }
   }
 }
 
-void AheadReaders::WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry) {
-  if (entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking) return;
+void AheadReaders::WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry,
+                                   std::chrono::microseconds upTo) {
+  const auto made = [&] { return entry->state.load(std::memory_order_acquire) != Entry::State::kMaking; };
+  if (made()) return;
+  // A moment's spin first: a file read from memory is there sooner than a sleeping thread wakes.
+  const bool bounded = upTo != std::chrono::microseconds::max();
+  const auto start = SteadyClock::now();
   lock.unlock();
-  SpinWhile([&] { return entry->state.load(std::memory_order_acquire) == Entry::State::kMaking; },
-            SteadyClock::now() + kSpinMoment);
+  SpinWhile([&] { return !made(); }, start + (bounded ? std::min(kSpinMoment, upTo) : kSpinMoment));
   lock.lock();
-  if (entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking) return;
+  if (made()) return;
   mainWaits_ = true;
-  made_.wait(lock, [&] { return entry->state.load(std::memory_order_relaxed) != Entry::State::kMaking; });
+  if (bounded) {
+    made_.wait_until(lock, start + upTo, made);
+  } else {
+    made_.wait(lock, made);
+  }
+  mainWaits_ = false;
+}
+
+void AheadReaders::AwaitDocumentsLetGo(std::chrono::milliseconds upTo) {
+  std::unique_lock lock(mutex_);
+  mainWaits_ = true;
+  made_.wait_for(lock, upTo, [&] { return documentsMaking_ == 0; });
   mainWaits_ = false;
 }
 
@@ -289,7 +330,8 @@ bool AheadReaders::ListingBeingMade(std::string_view hostFolder, std::chrono::mi
 }
 
 std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFolder, std::uint64_t& node,
-                                                         AheadFiles& files) {
+                                                         AheadFiles& files, bool& tooOld) {
+  tooOld = false;
   std::vector<std::shared_ptr<Entry>> letGo;
   letGo.push_back(std::move(taken_));  // the walk is done with the files of the folder before
   std::unique_ptr<FolderListing> listing;
@@ -306,19 +348,17 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
     AheadStep& step = entry->step;
     const std::int64_t moment = std::chrono::nanoseconds(limits_.moment).count();
     node = step.node;
-    if (entry->state.load(std::memory_order_relaxed) == Entry::State::kMade && step.listing &&
-        AheadNow() - step.listedAt <= moment) {
+    const bool made = entry->state.load(std::memory_order_relaxed) == Entry::State::kMade && step.listing;
+    if (made && AheadNow() - step.listedAt <= moment) {
       listing = std::move(step.listing);
-      files = AheadFiles{std::move(step.candidates),
-                         step.candidatesQueued,
-                         step.folder,
-                         step.depth,
-                         walk_.device,
-                         walk_.firstBytes};
+      files = FilesOfListing(step);
+      Remove(at, letGo);
+    } else if (made) {
+      tooOld = true;  // it stays, with what followed from it, for SettleTooOld
     } else {
-      PopBelow(at, letGo);  // what followed from a listing made too early goes with it
+      PopBelow(at, letGo);  // a listing that could not be made has nothing of its own to follow
+      Remove(at, letGo);
     }
-    Remove(at, letGo);
     LetGoLater(letGo);
     // Spinning readers see the room at once; sleeping ones hear of it once a good part is free.
     Publish();
@@ -326,6 +366,46 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
   }
   Wake(wake);
   return listing;
+}
+
+bool AheadReaders::SettleTooOld(std::string_view hostFolder, std::uint64_t node, const FolderListing* listed,
+                                AheadFiles& files) {
+  std::shared_ptr<Entry> entry;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = lists_.find(hostFolder);
+    if (found == lists_.end()) return false;
+    entry = *found->second;
+    if (entry->step.node != node || entry->state.load(std::memory_order_relaxed) != Entry::State::kMade)
+      return false;
+  }
+  // A made step no reader touches again: its listing is compared outside the
+  // lock, which a large folder would hold for long.
+  const bool same = listed && entry->step.listing && ListsTheSame(*entry->step.listing, *listed);
+  std::vector<std::shared_ptr<Entry>> letGo;
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = lists_.find(hostFolder);
+    if (found == lists_.end() || *found->second != entry) return false;  // dropped meanwhile
+    const std::size_t heldBefore = heldSteps_;
+    if (same) {
+      files = FilesOfListing(entry->step);
+    } else {
+      PopBelow(found->second, letGo);
+    }
+    Remove(found->second, letGo);
+    LetGoLater(letGo);
+    Publish();
+    wake = idleReaders_ > 0 && RoomRegained(heldBefore);
+  }
+  Wake(wake);
+  return same;
+}
+
+AheadFiles AheadReaders::FilesOfListing(AheadStep& step) {
+  return AheadFiles{std::move(step.candidates), step.candidatesQueued, step.folder,   step.depth,
+                    walk_.device,               walk_.firstBytes,        walk_.test};
 }
 
 std::shared_ptr<AheadFile> AheadReaders::FromTaken(std::uint32_t index, bool& past) {
@@ -349,16 +429,9 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
   bool wake = false, lowOnBlocks = false, makeHere = false;
   {
     std::unique_lock lock(mutex_);
-    const auto found = reads_.find(node);
-    if (found == reads_.end()) return nullptr;
-
-    Plan::iterator at = found->second;
-    while (at != plan_.end() && (*at)->step.kind == AheadStep::Kind::kRead && (*at)->step.node == node &&
-           (*at)->step.files.back().index < index)
-      ++at;
-    if (at == plan_.end() || (*at)->step.kind != AheadStep::Kind::kRead || (*at)->step.node != node ||
-        (*at)->step.files.front().index > index)
-      return nullptr;
+    const Plan::iterator at = FindRead(node, index);
+    // A document is taken by TakeDocument, with the walk's pump between two looks.
+    if (at == plan_.end() || (*at)->step.HoldsDocument()) return nullptr;
     const std::shared_ptr<Entry> entry = *at;
     const std::size_t heldBefore = heldSteps_;
     PopBefore(at, letGo);
@@ -381,6 +454,52 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
   }
   if (lowOnBlocks) TopUpBlocks();
   return FromTaken(index, past);
+}
+
+AheadReaders::Plan::iterator AheadReaders::FindRead(std::uint64_t node, std::uint32_t index) {
+  const auto found = reads_.find(node);
+  if (found == reads_.end()) return plan_.end();
+  const auto ofListing = [&](Plan::iterator at) {
+    return at != plan_.end() && (*at)->step.kind == AheadStep::Kind::kRead && (*at)->step.node == node;
+  };
+  Plan::iterator at = found->second;
+  while (ofListing(at) && (*at)->step.files.back().index < index) ++at;
+  if (!ofListing(at) || (*at)->step.files.front().index > index) return plan_.end();
+  return at;
+}
+
+std::shared_ptr<AheadFile> AheadReaders::TakeDocument(std::uint64_t node, std::uint32_t index,
+                                                      std::chrono::microseconds upTo, bool& making) {
+  making = false;
+  std::vector<std::shared_ptr<Entry>> letGo;
+  letGo.push_back(std::move(taken_));  // the walk is done with the files before this one
+  std::shared_ptr<AheadFile> file;
+  bool wake = false;
+  {
+    std::unique_lock lock(mutex_);
+    const Plan::iterator at = FindRead(node, index);
+    if (at != plan_.end() && (*at)->step.HoldsDocument() && (*at)->step.files.front().index == index) {
+      const std::shared_ptr<Entry> entry = *at;
+      const std::size_t heldBefore = heldSteps_;
+      PopBefore(at, letGo);
+      WaitWhileMaking(lock, entry, upTo);
+      making = entry->state.load(std::memory_order_relaxed) == Entry::State::kMaking;
+      if (!making) {
+        // One no reader took yet is the walk's to read, with its pump: it leaves the plan.
+        if (entry->state.load(std::memory_order_relaxed) == Entry::State::kMade) {
+          taken_ = entry;
+          takenNext_ = 1;
+          file = std::shared_ptr<AheadFile>(entry, &entry->step.files.front());
+        }
+        Remove(at, letGo);
+      }
+      Publish();
+      wake = idleReaders_ > 0 && RoomRegained(heldBefore);
+    }
+    LetGoLater(letGo);
+  }
+  Wake(wake);
+  return file;
 }
 
 bool AheadReaders::MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, bool last) {
@@ -444,6 +563,7 @@ void AheadReaders::DropAll() {
     // The spare blocks are kept for the next round: freeing them all here
     // took the main thread 3 to 4 ms at the end of a round.
     Publish();
+    documentsMet_.store(false, std::memory_order_relaxed);
     // The steps being made stay with their readers, who let go of them when
     // their calls return, and so does what a reader is closing now; all the
     // rest is closed before this returns.

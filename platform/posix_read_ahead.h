@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -88,10 +89,17 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
     // and their bytes (a file's block holds its first bytes at most).
     std::size_t mostBytes = std::size_t{8} << 20;
     std::size_t mostSteps = 256;
+    // Documents read ahead at once at most, each by a reading program while
+    // its reader waits; once a round meets a document, as many more readers
+    // work till its end, so that the files read as their bytes keep their
+    // pace. 0: the walk reads every document itself. Unset: as many as the
+    // drive's reading of documents has reading programs for the read-ahead.
+    std::optional<unsigned> documents;
     // How long before the walk takes it a listing or a file read ahead may
     // have been made; one made earlier is made again by the walk itself.
     std::chrono::milliseconds moment{50};
   };
+  // `limits.documents` is set (PosixDriveFiles sets it).
   explicit AheadReaders(Limits limits);
   ~AheadReaders();
   AheadReaders(const AheadReaders&) = delete;
@@ -109,8 +117,18 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // stretch of them queued. Null when there is none: the walk lists the
   // folder itself, and where the walk ahead expected it there (`node` not
   // 0), it hands on the steps that follow from its listing with Continue.
+  // A listing made earlier than a moment ago (`tooOld`: the walk waited for
+  // a document meanwhile, say) is not handed out, but what followed from it
+  // stays queued until the walk's own listing settles it (SettleTooOld).
   std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node,
-                                             AheadFiles& files);
+                                             AheadFiles& files, bool& tooOld);
+  // What followed from the listing of `hostFolder` marked `node`, made too
+  // early: kept, with `files` filled in as TakeListing fills them, when
+  // `listed`, the walk's own listing of the folder, lists what it listed;
+  // else dropped (null: the walk could not list it), and the walk goes on
+  // with Continue.
+  bool SettleTooOld(std::string_view hostFolder, std::uint64_t node, const FolderListing* listed,
+                    AheadFiles& files);
   // Whether a reader is still listing `hostFolder` after waiting `upTo` for
   // it, for the walk's visit or for a step dropped since: a large folder takes
   // a while, and the walk serves the window system meanwhile, as it does
@@ -124,7 +142,14 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // the files after it next. A step no reader took yet the main thread makes
   // itself. Null when the file was not to be read ahead.
   std::shared_ptr<AheadFile> TakeFile(std::uint64_t node, std::uint32_t index);
-  // Either take drops the steps queued before the one it takes: the walk has passed them.
+  // The document of entry `index` of the listing marked `node`, once read,
+  // waiting at most `upTo` while a reader has it (then null with `making`):
+  // a document takes a while, and the walk serves the window system between
+  // two looks. Null without `making` when it was not read ahead, or no
+  // reader took it yet: the walk opens it itself, pumping while it waits.
+  std::shared_ptr<AheadFile> TakeDocument(std::uint64_t node, std::uint32_t index, std::chrono::microseconds upTo,
+                                          bool& making);
+  // Each take drops the steps queued before the one it takes: the walk has passed them.
 
   // Queues the next stretch of the files of the listing marked `node` where
   // its mark stands, taking the mark away when `last`; false when the mark
@@ -140,6 +165,11 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // what a reader is closing at that moment: the read-ahead ends, without
   // waiting for any reader.
   void DropAll();
+  // Once the reading programs were ended (DocumentReading::End), waits at
+  // most `upTo` for the readers whose documents they were reading to let go
+  // of them: each sees its program gone at once, and closes the document,
+  // its folder and its socket.
+  void AwaitDocumentsLetGo(std::chrono::milliseconds upTo);
   // Drops everything and stops the readers: those that are not making a step
   // end now, the others once their calls return (the pool lives as long as
   // they do). Nothing is read ahead after it.
@@ -157,14 +187,18 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
     enum class State { kQueued, kMaking, kMade };
     std::atomic<State> state = State::kQueued;  // changed with the lock held, watched without
     bool dropped = false;  // while a reader makes it: the reader lets it go
+    // The same, watched without the lock by a reader waiting for a reading program.
+    std::atomic<bool> givenUp{false};
     std::size_t held = 0;  // bytes counted against the bound while it is held
   };
 
   void Readers(unsigned index);
   // Whether reader `index` is one that works now: the first `readers`
-  // always, the others only while reads wait for the disk.
+  // always, the next `documents` once the round met a document, the others
+  // only while reads wait for the disk.
   bool Works(unsigned index) const {
-    return index < limits_.readers || diskBound_.load(std::memory_order_relaxed);
+    return index < limits_.readers || diskBound_.load(std::memory_order_relaxed) ||
+           (index < limits_.readers + documents_ && documentsMet_.load(std::memory_order_relaxed));
   }
   // Notes how long a reader took per file of a step it read, and wakes the
   // further readers when the disk became what the reads wait for.
@@ -177,8 +211,13 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // Readies a step that is taken now, with the lock held: the test of the
   // query as it stands, and the blocks its files are read into.
   void Ready(Entry& entry);
+  // The files of the folder a List step listed that the walk will open, as
+  // its visit takes them, with the lock held.
+  AheadFiles FilesOfListing(AheadStep& step);
   // The file of entry `index` in the Read step taken last, when it is there.
   std::shared_ptr<AheadFile> FromTaken(std::uint32_t index, bool& past);
+  // The Read step of the listing marked `node` that holds entry `index`, with the lock held; the plan's end when none.
+  Plan::iterator FindRead(std::uint64_t node, std::uint32_t index);
   // Queues steps right after `at` (or at the front when it is the end).
   void InsertAfter(Plan::iterator at, std::vector<AheadStep> steps);
   // Spreads the orders of the plan's entries evenly, room left before the first.
@@ -202,8 +241,10 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // followed from it, with the lock held (it is let go of meanwhile).
   void LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<AheadStep>& following,
                       std::unique_lock<SpinLock>& lock);
-  // The main thread's wait for a reader to finish `entry`, when the walk needs it.
-  void WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry);
+  // The main thread's wait for a reader to finish `entry`, when the walk
+  // needs it, for at most `upTo`.
+  void WaitWhileMaking(std::unique_lock<SpinLock>& lock, const std::shared_ptr<Entry>& entry,
+                       std::chrono::microseconds upTo = std::chrono::microseconds::max());
   // Moves the first step to take past those taken since.
   void SkipTaken();
   // Whether a reader is inside the listing of `hostFolder`, with the lock held.
@@ -215,6 +256,7 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
 
 
   const Limits limits_;
+  const unsigned documents_;  // limits_.documents
   SpinLock mutex_;
   std::condition_variable_any work_;  // for the readers: steps queued, room made, or stop
   std::condition_variable_any disk_;  // for the further readers: the reads wait for the disk, or stop
@@ -237,6 +279,7 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::size_t heldSteps_ = 0;   // taken by a reader and not by the walk
   std::size_t heldBytes_ = 0;
   std::size_t idleReaders_ = 0;  // readers asleep, waiting for work or room
+  std::size_t documentsMaking_ = 0;  // documents being read by readers
   std::vector<std::shared_ptr<Entry>> graveyard_;  // let go of by the main thread, to be closed by a reader
   // Blocks of firstBytes + 1 bytes for readers to read into, made by the main thread.
   static constexpr std::size_t kMostSpareBlocks = 64;
@@ -247,6 +290,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::atomic<bool> workWaits_{false};
   // Whether the files read lately came from the disk rather than the system's memory.
   std::atomic<bool> diskBound_{false};
+  // Whether a reader took a document since the round began.
+  std::atomic<bool> documentsMet_{false};
   bool mainWaits_ = false;
   bool stop_ = false;
   std::vector<std::thread> threads_;  // started with the first walk ahead

@@ -47,7 +47,7 @@ echo "== the read-ahead's and the documents' tests built with ThreadSanitizer"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARLIVO_SANITIZE=OFF -DPARLIVO_BENCH=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 tsan_tests=(test_read_ahead test_hostile_drive test_document_readers test_document_cache test_hostile_document_drive
-  test_hostile_stuck_drive)
+  test_hostile_stuck_drive test_hostile_documents_ahead)
 cmake --build "$root/build-tsan" -j"$jobs" --target "${tsan_tests[@]}"
 for test in "${tsan_tests[@]}"; do
   (cd "$root/build-tsan" && TSAN_OPTIONS=halt_on_error=1:exitcode=66 QT_QPA_PLATFORM=offscreen \

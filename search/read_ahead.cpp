@@ -45,8 +45,11 @@ class TermsAheadTest : public AheadTest {
   bool MayReach(std::string_view name, int depth, bool folder) const override {
     if (!walkEntersAll_ || depth > kDeepestScannedLevel) return false;
     if (folder) return !IsSystemPath(std::string("\\").append(name));
-    return IsCandidateName(rule_, name) && !ReadAsDocument(rule_, name);
+    return IsCandidateName(rule_, name);
   }
+
+  // A document's text is what the file loop reads and tests: the drive reads that ahead.
+  bool ReadsAsDocument(std::string_view name) const override { return ReadAsDocument(rule_, name); }
 
   // Whether it was made for the chat's text and the terms that `view` has now.
   bool Fits(const ChatState& state, const QueryView& view) const {
@@ -68,8 +71,7 @@ class TermsAheadTest : public AheadTest {
 void AnnounceCandidates(ChatState& state, const RoundRecord& round, const Text255& directory) {
   std::vector<std::string_view> names;
   for (const DirEntry& entry : round.FileSearch.entries)
-    if (IsCandidateName(state.Text, entry.name) && !ReadAsDocument(state.Text, entry.name))
-      names.push_back(entry.name);
+    if (IsCandidateName(state.Text, entry.name)) names.push_back(entry.name);
   state.host.drives->ReadAhead(directory.view(), names, static_cast<std::size_t>(kReadLimit),
                                std::make_shared<const TermsAheadTest>(state));
 }

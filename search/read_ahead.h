@@ -2,9 +2,10 @@
 // tells the drive which candidates it will open, in listing order, with a
 // test made from the query and the chat's text as they stand: may a section
 // hold a term (ignoring the case of A-Z, or as today's text reads it). The
-// drive runs the test as it reads the files ahead; the loop takes its finding
-// for a section only while the query is still the one the test was made from,
-// and tests the section itself otherwise.
+// drive runs the test as it reads the files ahead (a document's on its text,
+// which it reads ahead too); the loop takes its finding for a section only
+// while the query is still the one the test was made from, and tests the
+// section itself otherwise.
 #pragma once
 
 #include <string_view>

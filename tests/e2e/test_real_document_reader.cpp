@@ -121,7 +121,10 @@ TEST_F(RealReaderTest, EachFormatAnswersVerbatimAndSaysWhereAndNothingIsLeft) {
     EXPECT_EQ(ChildProcesses(), childrenBefore) << "a reading program outlived End Chat";
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "a descriptor stayed open after End Chat";
   }
-  EXPECT_EQ(drive->Posix().DocumentReaderTotals().killed, 0) << "no document here needs the deadline";
+  // A reader still reading a document ahead when the chat ended is killed
+  // too; none was killed for its bounds.
+  EXPECT_EQ(drive->Posix().DocumentReaderTotals().pastDeadline, 0) << "no document here needs the deadline";
+  EXPECT_EQ(drive->Posix().DocumentReaderTotals().overMemory, 0);
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ TEST_P(HostileDocumentsTest, TheChatAnswersFromTheOtherFilesAndLeavesNothingBehi
     ASSERT_TRUE(locker->Locked());
   }
   const TreeSnapshot before = SnapshotTree(tree.Root());
+  // The files stand a tick of the file system's clock before the chat, so
+  // that what the read-ahead read of them serves: a document changed in the
+  // tick it was read in is read again by the walk.
+  usleep(10000);
   const int descriptorsBefore = OpenDescriptorCount();
   const std::set<int> childrenBefore = ChildProcesses();
   {
@@ -145,12 +149,18 @@ TEST_P(HostileDocumentsTest, TheChatAnswersFromTheOtherFilesAndLeavesNothingBehi
     EXPECT_LT(pump.LargestGapMs(), testing::kUnpumpedWaitMs)
         << "the window waited for a document without being pumped";
     const DocumentReaders::Counts readers = drive.DocumentReaderTotals();
-    EXPECT_EQ(readers.killed, 2) << "the reader that hung and the one that took memory";
+    // Besides these, a reader still reading a document ahead as the chat ends is killed.
+    EXPECT_EQ(readers.pastDeadline, 1) << "the reader that hung";
     EXPECT_EQ(readers.overMemory, 1);
     // The pipe, the links to devices and the folder-less names never reach a reader.
     EXPECT_EQ(readers.asked, 6) << "dog.pdf, sparse.pdf and the four readers' documents";
 
     EXPECT_EQ(ChildProcesses(), childrenBefore) << "a reading program outlived End Chat";
+    // A reader of the read-ahead closes the document it held as its call
+    // comes back, a moment after End Chat killed its reading program.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (OpenDescriptorCount() != descriptorsBefore && std::chrono::steady_clock::now() < until)
+      usleep(1000);
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "a descriptor stayed open after End Chat";
   }
   EXPECT_EQ(TreeDifferences(before, SnapshotTree(tree.Root()), {}), std::vector<std::string>{});

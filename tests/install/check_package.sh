@@ -9,7 +9,8 @@
 #      packaged document reader reads a page handed to it over a socket;
 #   3. the extracted program started through its menu launcher: it runs in the
 #      per-user data folder (made when missing), and under Xvfb shows its window
-#      with its icon and the class its desktop entry names; Esc closes it.
+#      with its icon and the class its desktop entry names; Esc closes it; with
+#      today's text on, a message about a page starts the packaged reader.
 # Usage: check_package.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -188,3 +189,40 @@ for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then fail "Esc did not close the installed program"; fi
 wait "$pid" || fail "the installed program ended with status $?"
 echo "installed program: window $window, class $class, icon set, closed by Esc"
+
+# The installed program finds its document reader: with "Read today's text"
+# on, a message about a page in the home folder (drive C:) starts the packaged
+# parlivo-extract, which goes when the program does.
+mkdir -p "$scratch/config/parlivo"
+printf '[Text]\nToday=true\n' >"$scratch/config/parlivo/parlivo.conf"
+printf '<html><body><p>The owl sleeps by day in the old barn.</p></body></html>' >"$scratch/home/barn.html"
+start_launcher QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$scratch/data"
+window=""
+for _ in $(seq 150); do
+  window="$(xdotool search --onlyvisible --name '^Parlivo 1.05$' 2>/dev/null | head -1 || true)"
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "the installed program showed no window the second time"
+xdotool windowfocus --sync "$window" key Return
+sleep 1
+xdotool type --delay 20 "tell me about the barn"
+xdotool key Return
+reader=""
+for _ in $(seq 100); do
+  for child in $(ps -o pid= --ppid "$pid"); do
+    [ "$(readlink "/proc/$child/exe" 2>/dev/null)" = "$root/usr/libexec/parlivo/parlivo-extract" ] && reader="$child"
+  done
+  [ -n "$reader" ] && break
+  sleep 0.1
+done
+[ -n "$reader" ] || fail "the installed program started no document reader: $(ps -o args= --ppid "$pid")"
+stop "$pid"
+for _ in $(seq 50); do kill -0 "$reader" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$reader" 2>/dev/null; then fail "the document reader outlived the installed program"; fi
+echo "installed program: started the packaged document reader for a page on drive C:"
+
+# scripts/run.sh starts the program in the build folder, where it finds the
+# reader below it as the installed one finds it beside bin/.
+[ -x "$build/parlivo" ] && [ -x "$build/libexec/parlivo/parlivo-extract" ] ||
+  fail "the build folder lacks parlivo or libexec/parlivo/parlivo-extract, which scripts/run.sh relies on"

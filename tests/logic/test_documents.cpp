@@ -248,7 +248,11 @@ class AnnouncementSpy : public DriveFiles {
   DriveFiles& drive_;
 };
 
-TEST_F(DocumentsTest, TheReadAheadIsToldOfNoDocument) {
+// With today's text the read-ahead is told of the documents too, and its
+// test says which files are read as documents (their texts, not their
+// bytes); with the setting off a long name such as report.docx is read as
+// its bytes, and a .pdf is no candidate.
+TEST_F(DocumentsTest, TheReadAheadIsToldWhichFilesAreDocuments) {
   for (const bool today : {false, true}) {
     SCOPED_TRACE(today ? "today's text" : "as described");
     AnnouncementSpy spy(drive.Files());
@@ -258,12 +262,15 @@ TEST_F(DocumentsTest, TheReadAheadIsToldOfNoDocument) {
       return std::find(spy.announced.begin(), spy.announced.end(), path) != spy.announced.end();
     };
     EXPECT_TRUE(announced("c:\\notes\\cat.txt"));
-    EXPECT_EQ(announced("c:\\letters\\report.docx"), !today) << "read as its bytes with the setting off";
-    EXPECT_FALSE(announced("c:\\papers\\owl.pdf"));
+    EXPECT_TRUE(announced("c:\\letters\\report.docx"));
+    EXPECT_EQ(announced("c:\\papers\\owl.pdf"), today);
     ASSERT_TRUE(spy.test);
-    EXPECT_FALSE(spy.test->MayReach("owl.pdf", 2, false));
-    EXPECT_EQ(spy.test->MayReach("report.docx", 2, false), !today);
+    EXPECT_EQ(spy.test->MayReach("owl.pdf", 2, false), today);
+    EXPECT_TRUE(spy.test->MayReach("report.docx", 2, false));
     EXPECT_TRUE(spy.test->MayReach("cat.txt", 2, false));
+    EXPECT_EQ(spy.test->ReadsAsDocument("owl.pdf"), today);
+    EXPECT_EQ(spy.test->ReadsAsDocument("report.docx"), today) << "read as its bytes with the setting off";
+    EXPECT_FALSE(spy.test->ReadsAsDocument("cat.txt"));
   }
 }
 
