@@ -29,19 +29,29 @@ constexpr std::int64_t kUseGrainSeconds = 3600;
 // Trimmed to this share of the bound, so that it is not trimmed at every text.
 constexpr std::uint64_t kTrimToPercent = 90;
 constexpr int kCompressionLevel = 3;
-// The database's layout; a database of another layout is made anew.
-constexpr int kLayout = 1;
+// The database's layout; a database of another layout is made anew. The
+// texts are rows of their own, found through the index of their paths: rows
+// that large kept in the paths' own tree made every look slower.
+constexpr int kLayout = 2;
 
 constexpr const char* kMakeLayout =
     "BEGIN IMMEDIATE;"
     "DROP TABLE IF EXISTS documents;"
     "CREATE TABLE documents ("
-    "  path BLOB PRIMARY KEY, device INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL,"
+    "  path BLOB NOT NULL UNIQUE, device INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL,"
     "  modified INTEGER NOT NULL, changed INTEGER NOT NULL, reader INTEGER NOT NULL,"
-    "  yields_text INTEGER NOT NULL, text BLOB NOT NULL, used INTEGER NOT NULL) WITHOUT ROWID;"
-    "CREATE INDEX documents_used ON documents(used);"
-    "PRAGMA user_version = 1;"
+    "  yields_text INTEGER NOT NULL, text BLOB NOT NULL, used INTEGER NOT NULL);"
+    // Ties among the least recently used go in the paths' order.
+    "CREATE INDEX documents_used ON documents(used, path);"
+    "PRAGMA user_version = 2;"
     "COMMIT;";
+
+// What a connection for lookups keeps of the pages it read (KiB): the
+// system's page cache holds the file anyway.
+constexpr const char* kLookupPages = "PRAGMA cache_size = -256;";
+constexpr const char* kLookSql =
+    "SELECT device, inode, size, modified, changed, reader, yields_text, text, used "
+    "FROM documents WHERE path = ?1";
 
 std::int64_t Nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
@@ -128,20 +138,30 @@ void BindPath(sqlite3_stmt* statement, int at, const std::string& path) {
 
 struct DocumentCache::Statements {
   explicit Statements(sqlite3* db)
-      : look(db,
-             "SELECT device, inode, size, modified, changed, reader, yields_text, text, used "
-             "FROM documents WHERE path = ?1"),
-        keep(db, "INSERT OR REPLACE INTO documents VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"),
+      : keep(db, "INSERT OR REPLACE INTO documents VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"),
         used(db, "UPDATE documents SET used = ?2 WHERE path = ?1"),
         pages(db, "PRAGMA page_count"),
         freePages(db, "PRAGMA freelist_count"),
-        oldest(db, "SELECT path FROM documents ORDER BY used LIMIT 64"),
+        oldest(db, "SELECT path FROM documents ORDER BY used, path LIMIT 64"),
         drop(db, "DELETE FROM documents WHERE path = ?1") {}
   bool Valid() const {
-    return look.Valid() && keep.Valid() && used.Valid() && pages.Valid() && freePages.Valid() &&
-           oldest.Valid() && drop.Valid();
+    return keep.Valid() && used.Valid() && pages.Valid() && freePages.Valid() && oldest.Valid() &&
+           drop.Valid();
   }
-  Statement look, keep, used, pages, freePages, oldest, drop;
+  Statement keep, used, pages, freePages, oldest, drop;
+};
+
+// A connection of its own for the lookups of one thread at a time: the log
+// lets connections read side by side, so that the read-ahead's readers look
+// texts up at once rather than one after another behind the cache's lock.
+struct DocumentCache::Lookup {
+  struct Connection {
+    ~Connection() { sqlite3_close_v2(db); }
+    sqlite3* db;
+  };
+  explicit Lookup(sqlite3* opened) : connection{opened}, look(opened, kLookSql) {}
+  Connection connection;  // closed after its statement is finalized
+  Statement look;
 };
 
 DocumentKey KeyOfDocument(const std::string& hostPath, const struct stat& info) {
@@ -251,6 +271,8 @@ void DocumentCache::Close() {
   statements_.reset();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
+  std::lock_guard lock(lookupsMutex_);
+  idleLookups_.clear();
 }
 
 void DocumentCache::Failed(int code) {
@@ -259,37 +281,77 @@ void DocumentCache::Failed(int code) {
   Close();
 }
 
+std::unique_ptr<DocumentCache::Lookup> DocumentCache::TakeLookup() {
+  {
+    std::lock_guard lock(lookupsMutex_);
+    if (!idleLookups_.empty()) {
+      std::unique_ptr<Lookup> lookup = std::move(idleLookups_.back());
+      idleLookups_.pop_back();
+      return lookup;
+    }
+  }
+  sqlite3* db = nullptr;
+  const int code = sqlite3_open_v2(
+      DatabasePath(folder_).c_str(), &db,
+      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
+  if (code != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyMs);
+  sqlite3_exec(db, kLookupPages, nullptr, nullptr, nullptr);
+  auto lookup = std::make_unique<Lookup>(db);
+  if (!lookup->look.Valid()) return nullptr;
+  return lookup;
+}
+
+void DocumentCache::GiveBack(std::unique_ptr<Lookup> lookup) {
+  std::lock_guard lock(lookupsMutex_);
+  idleLookups_.push_back(std::move(lookup));
+}
+
 DocumentCache::Kept DocumentCache::Look(const DocumentKey& key, std::string& text) {
   text.clear();
-  // The compressed text is copied out under the lock and made whole after
-  // it, so that readers of the read-ahead look up texts side by side.
-  std::string compressed;
-  bool yieldsText = false;
   {
     std::lock_guard lock(mutex_);
-    if (!Ready()) return Kept::kNothing;
-    sqlite3_stmt* look = statements_->look.Use();
-    BindPath(look, 1, key.hostPath);
-    const int code = sqlite3_step(look);
-    if (code != SQLITE_ROW) {
-      statements_->look.Done();
-      if (code != SQLITE_DONE) Failed(code);
-      return Kept::kNothing;
+    if (!Ready()) return Kept::kNothing;  // made, checked and of this layout first
+  }
+  std::unique_ptr<Lookup> lookup = TakeLookup();
+  if (!lookup) return Kept::kNothing;
+  sqlite3_stmt* look = lookup->look.Use();
+  BindPath(look, 1, key.hostPath);
+  const int code = sqlite3_step(look);
+  if (code != SQLITE_ROW) {
+    lookup->look.Done();
+    if (code == SQLITE_DONE) {
+      GiveBack(std::move(lookup));
+    } else if (Damaging(code)) {
+      std::lock_guard lock(mutex_);
+      Failed(code);
     }
-    const auto column = [&](int at) { return sqlite3_column_int64(look, at); };
-    const bool same = static_cast<std::uint64_t>(column(0)) == key.device &&
-                      static_cast<std::uint64_t>(column(1)) == key.inode && column(2) == key.size &&
-                      column(3) == key.modified && column(4) == key.changed &&
-                      column(5) == static_cast<std::int64_t>(document::kReaderVersion);
-    yieldsText = column(6) != 0;
-    if (same && yieldsText) {
-      const auto* blob = static_cast<const char*>(sqlite3_column_blob(look, 7));
-      compressed.assign(blob ? blob : "", static_cast<std::size_t>(sqlite3_column_bytes(look, 7)));
-    }
-    const std::int64_t usedAt = column(8);
-    statements_->look.Done();
-    if (!same) return Kept::kNothing;
-    if (SecondsNow() - usedAt >= kUseGrainSeconds) {
+    return Kept::kNothing;
+  }
+  const auto column = [&](int at) { return sqlite3_column_int64(look, at); };
+  const bool same = static_cast<std::uint64_t>(column(0)) == key.device &&
+                    static_cast<std::uint64_t>(column(1)) == key.inode && column(2) == key.size &&
+                    column(3) == key.modified && column(4) == key.changed &&
+                    column(5) == static_cast<std::int64_t>(document::kReaderVersion);
+  const bool yieldsText = column(6) != 0;
+  const std::int64_t usedAt = column(8);
+  bool whole = true;
+  if (same && yieldsText) {
+    whole = Decompressed(sqlite3_column_blob(look, 7),
+                         static_cast<std::size_t>(sqlite3_column_bytes(look, 7)), text);
+  }
+  lookup->look.Done();
+  GiveBack(std::move(lookup));
+  if (!same || !whole) {
+    text.clear();
+    return Kept::kNothing;
+  }
+  if (SecondsNow() - usedAt >= kUseGrainSeconds) {
+    std::lock_guard lock(mutex_);
+    if (Ready()) {
       sqlite3_stmt* used = statements_->used.Use();
       BindPath(used, 1, key.hostPath);
       sqlite3_bind_int64(used, 2, SecondsNow());
@@ -298,10 +360,7 @@ DocumentCache::Kept DocumentCache::Look(const DocumentKey& key, std::string& tex
       if (written != SQLITE_DONE) Failed(written);
     }
   }
-  if (!yieldsText) return Kept::kNoText;
-  if (Decompressed(compressed.data(), compressed.size(), text)) return Kept::kText;
-  text.clear();
-  return Kept::kNothing;
+  return yieldsText ? Kept::kText : Kept::kNoText;
 }
 
 void DocumentCache::Keep(const DocumentKey& key, Kept what, std::string_view text) {

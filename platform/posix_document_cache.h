@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -59,7 +60,12 @@ class DocumentCache {
 
  private:
   struct Statements;
+  struct Lookup;
   bool Ready();  // opens the database when it is not open yet
+  // A connection for lookups, idle or opened anew (null when it cannot be),
+  // and its return once a lookup is done with it.
+  std::unique_ptr<Lookup> TakeLookup();
+  void GiveBack(std::unique_ptr<Lookup> lookup);
   bool Open();
   void Close();
   void Failed(int code);      // a database that is damaged is given up for good
@@ -71,6 +77,8 @@ class DocumentCache {
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> statements_;
+  std::mutex lookupsMutex_;
+  std::vector<std::unique_ptr<Lookup>> idleLookups_;
   bool damaged_ = false;
   std::chrono::steady_clock::time_point noOpenBefore_{};
   std::uint64_t pageBytes_ = 4096;
