@@ -200,7 +200,10 @@ std::string DocumentCache::DatabasePath(const std::string& folder) { return fold
 bool DocumentCache::Ready() {
   if (db_) return true;
   if (damaged_ || folder_.empty() || std::chrono::steady_clock::now() < noOpenBefore_) return false;
-  if (Open()) return true;
+  if (Open()) {
+    open_.store(true, std::memory_order_release);
+    return true;
+  }
   Close();
   noOpenBefore_ = std::chrono::steady_clock::now() + kRetryOpenAfter;
   return false;
@@ -268,11 +271,11 @@ std::uint64_t DocumentCache::UsedBytes() {
 }
 
 void DocumentCache::Close() {
+  open_.store(false, std::memory_order_release);
   statements_.reset();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
-  std::lock_guard lock(lookupsMutex_);
-  idleLookups_.clear();
+  for (std::atomic<Lookup*>& slot : idleLookups_) delete slot.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void DocumentCache::Failed(int code) {
@@ -282,14 +285,9 @@ void DocumentCache::Failed(int code) {
 }
 
 std::unique_ptr<DocumentCache::Lookup> DocumentCache::TakeLookup() {
-  {
-    std::lock_guard lock(lookupsMutex_);
-    if (!idleLookups_.empty()) {
-      std::unique_ptr<Lookup> lookup = std::move(idleLookups_.back());
-      idleLookups_.pop_back();
-      return lookup;
-    }
-  }
+  for (std::atomic<Lookup*>& slot : idleLookups_)
+    if (Lookup* idle = slot.exchange(nullptr, std::memory_order_acq_rel))
+      return std::unique_ptr<Lookup>(idle);
   sqlite3* db = nullptr;
   const int code = sqlite3_open_v2(
       DatabasePath(folder_).c_str(), &db,
@@ -306,15 +304,21 @@ std::unique_ptr<DocumentCache::Lookup> DocumentCache::TakeLookup() {
 }
 
 void DocumentCache::GiveBack(std::unique_ptr<Lookup> lookup) {
-  std::lock_guard lock(lookupsMutex_);
-  idleLookups_.push_back(std::move(lookup));
+  for (std::atomic<Lookup*>& slot : idleLookups_) {
+    Lookup* none = nullptr;
+    if (slot.compare_exchange_strong(none, lookup.get(), std::memory_order_acq_rel)) {
+      lookup.release();
+      return;
+    }
+  }
 }
 
 DocumentCache::Kept DocumentCache::Look(const DocumentKey& key, std::string& text) {
   text.clear();
-  {
+  // Made, checked and of this layout first; the lock only until it is.
+  if (!open_.load(std::memory_order_acquire)) {
     std::lock_guard lock(mutex_);
-    if (!Ready()) return Kept::kNothing;  // made, checked and of this layout first
+    if (!Ready()) return Kept::kNothing;
   }
   std::unique_ptr<Lookup> lookup = TakeLookup();
   if (!lookup) return Kept::kNothing;

@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -77,8 +79,9 @@ class DocumentCache {
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> statements_;
-  std::mutex lookupsMutex_;
-  std::vector<std::unique_ptr<Lookup>> idleLookups_;
+  std::atomic<bool> open_{false};  // db_ is open: looks need not take the lock
+  // Connections for lookups that no thread uses now, handed on without a lock.
+  std::array<std::atomic<Lookup*>, 32> idleLookups_{};
   bool damaged_ = false;
   std::chrono::steady_clock::time_point noOpenBefore_{};
   std::uint64_t pageBytes_ = 4096;

@@ -128,6 +128,7 @@ DocumentReaders::Result DocumentReaders::Read(int fd, document::Format format, c
     --reading_;
     if (reader->ended) reply = Reply::kGivenUp;  // End killed it meanwhile
     if (reply == Reply::kText || reply == Reply::kNoText) {
+      ++counts_.finished;
       std::erase(busy_, reader.get());
       idle_.push_back(std::move(reader));
       return reply == Reply::kText ? Result::kText : Result::kNoText;

@@ -56,6 +56,7 @@ class DocumentReaders {
   struct Counts {
     long started = 0;       // readers started
     long asked = 0;         // documents handed to a reader
+    long finished = 0;      // of those, read to their end (a text, or none)
     long killed = 0;        // readers killed: past their bounds, or given up on
     long overMemory = 0;    // of those, for the memory they held
     long pastDeadline = 0;  // of those, for the time they took
