@@ -4,6 +4,7 @@
 // libraries, confines itself, and then serves requests until the socket
 // closes. A crash, a limit reached or a filtered call simply ends it: the
 // drive layer sees the socket close and the process end, and starts another.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,12 @@
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
+namespace {
+
+constexpr int kBackgroundNice = 10;
+
+}  // namespace
+
 int main() {
   constexpr int kSocket = 3;
   struct stat status {};
@@ -31,6 +38,9 @@ int main() {
   }
   // Nothing but the standard three and the socket stays open.
   close_range(kSocket + 1, ~0U, 0);
+  // Reading documents is the chat's work in the background: where all the
+  // processors are busy, the chat's window goes first.
+  setpriority(PRIO_PROCESS, 0, kBackgroundNice);
   parlivo::extract::PrepareLibraries();
   if (!parlivo::extract::Confine(kSocket).seccomp) {
     std::fputs("parlivo-extract: the system-call filter could not be set; no document is read\n", stderr);

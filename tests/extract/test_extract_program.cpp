@@ -2,7 +2,10 @@
 // answers each format's document with its text, in order, within the limit
 // each request asks for, and ends when its socket closes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <cerrno>
 
 #include "fixtures/documents.h"
 #include "fixtures/pdf_writer.h"
@@ -49,6 +52,17 @@ TEST(ExtractProgramTest, OneReaderAnswersEachFormatWithItsSentencesInOrder) {
   const auto cut = reader.Read(Format::kDocx, scratch.path() + "/owl.docx", 10);
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->text, "The owl sl");
+}
+
+TEST(ExtractProgramTest, ReadsAtALowerPriorityThanTheChat) {
+  ReaderProcess reader;
+  Scratch scratch;
+  // Once it has answered a request it runs as it does for every document.
+  ASSERT_TRUE(reader.Read(Format::kHtml, scratch.Write("a.html", "<p>A.</p>")));
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(reader.pid()));
+  ASSERT_EQ(errno, 0);
+  EXPECT_GT(nice, getpriority(PRIO_PROCESS, 0));
 }
 
 TEST(ExtractProgramTest, EndsWhenItsSocketCloses) {
