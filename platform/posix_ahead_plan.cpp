@@ -35,7 +35,7 @@ void AheadReaders::InsertAfter(Plan::iterator at, std::vector<AheadStep> steps) 
       lists_.emplace(std::string_view(queued.hostFolder), placed);
     } else if (queued.kind == AheadStep::Kind::kRead) {
       reads_.emplace(queued.node, placed);  // the first of its listing's stays the one found
-    } else {
+    } else if (queued.kind == AheadStep::Kind::kMore) {
       mores_.emplace(queued.node, placed);
     }
     ++queued_;
@@ -57,6 +57,8 @@ void AheadReaders::Remove(Plan::iterator at, std::vector<std::shared_ptr<Entry>>
   } else if (entry.step.kind == AheadStep::Kind::kMore) {
     const auto found = mores_.find(entry.step.node);
     if (found != mores_.end() && found->second == at) mores_.erase(found);
+  } else if (entry.step.kind == AheadStep::Kind::kMoreFolders) {
+    // a mark of folders is looked up by no one
   } else if (const auto found = reads_.find(entry.step.node); found != reads_.end() && found->second == at) {
     // The listing's next Read step, which follows this one, is found from now on.
     const Plan::iterator after = std::next(at);

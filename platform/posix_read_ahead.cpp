@@ -132,8 +132,11 @@ bool AheadReaders::ReaderMayTakeNext() const {
   const AheadStep& step = (*next_)->step;
   // A folder's further files are queued as the walk comes to them: no reader goes past them meanwhile.
   if (step.kind == AheadStep::Kind::kMore) return false;
-  // A listing queues the steps below it: past this many queued, the walk is left to catch up.
-  if (step.kind == AheadStep::Kind::kList && queued_ > kMostQueued) return false;
+  // A listing queues the steps below it, and a mark the folders after it:
+  // past this many queued, the walk is left to catch up.
+  if ((step.kind == AheadStep::Kind::kList || step.kind == AheadStep::Kind::kMoreFolders) &&
+      queued_ > kMostQueued)
+    return false;
   // Each document ahead holds a reading program: past as many as there may
   // be, the walk's order waits for one to be done.
   if (step.HoldsDocument() && documents_ > 0 && documentsMaking_ >= documents_) return false;
@@ -176,6 +179,10 @@ void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadSt
     const auto start = SteadyClock::now();
     for (AheadFile& file : step.files) ReadAheadOne(file);
     if (!step.files.empty()) NoteReadTime((SteadyClock::now() - start) / step.files.size());
+    return;
+  }
+  if (step.kind == AheadStep::Kind::kMoreFolders) {
+    StepsOfMoreFolders(step, walk, following);
     return;
   }
   ListAheadOne(step, walk.device);
