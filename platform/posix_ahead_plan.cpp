@@ -44,6 +44,23 @@ void AheadReaders::InsertAfter(Plan::iterator at, std::vector<AheadStep> steps) 
   if (next_ == plan_.end() || (*first)->order < (*next_)->order) next_ = first;
 }
 
+void AheadReaders::SplitForTheDisk(Plan::iterator at) {
+  AheadStep& step = (*at)->step;
+  if (step.kind != AheadStep::Kind::kRead || step.HoldsDocument() ||
+      step.files.size() <= kFilesPerStepFromDisk)
+    return;
+  std::vector<AheadStep> rest(1);
+  rest[0].kind = AheadStep::Kind::kRead;
+  rest[0].depth = step.depth;
+  rest[0].node = step.node;
+  rest[0].folder = step.folder;
+  rest[0].files.reserve(step.files.size() - kFilesPerStepFromDisk);
+  for (std::size_t i = kFilesPerStepFromDisk; i < step.files.size(); ++i)
+    rest[0].files.push_back(std::move(step.files[i]));
+  while (step.files.size() > kFilesPerStepFromDisk) step.files.pop_back();
+  InsertAfter(at, std::move(rest));
+}
+
 void AheadReaders::Renumber() {
   std::uint64_t order = std::uint64_t{1} << 62;
   for (const std::shared_ptr<Entry>& entry : plan_) entry->order = order += std::uint64_t{1} << 40;

@@ -145,6 +145,8 @@ struct AheadStep {
 // A reader takes this many files of a folder at a time: few enough that
 // several read one large folder together, enough that the queue is seldom taken.
 inline constexpr std::size_t kFilesPerStep = 8;
+// And this many while the files come from the disk, a millisecond or more each.
+inline constexpr std::size_t kFilesPerStepFromDisk = 2;
 // A folder's files are queued this many at a time, so that a folder of
 // thousands holds no more ahead than a wide tree does; the next stretch is
 // queued once fewer than half of one lie queued ahead of the walk.

@@ -191,17 +191,16 @@ void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadSt
 
 // A file the system holds in memory is opened, read and closed in some tens
 // of microseconds; one from the disk takes a millisecond or more.
-constexpr auto kDiskBoundPerFile = std::chrono::microseconds(250);
 constexpr auto kMemoryBoundPerFile = std::chrono::microseconds(60);
 
 void AheadReaders::NoteReadTime(std::chrono::nanoseconds perFile) {
-  if (perFile >= kDiskBoundPerFile) {
+  if (perFile >= limits_.diskBoundPerFile) {
     if (!diskBound_.exchange(true, std::memory_order_relaxed) && limits_.diskReaders > limits_.readers) {
       // The lock orders the change before a sleeping reader's look at it.
       { std::lock_guard lock(mutex_); }
       disk_.notify_all();
     }
-  } else if (perFile <= kMemoryBoundPerFile) {
+  } else if (perFile <= std::min<std::chrono::nanoseconds>(kMemoryBoundPerFile, limits_.diskBoundPerFile)) {
     diskBound_.store(false, std::memory_order_relaxed);
   }
 }
@@ -232,6 +231,7 @@ void AheadReaders::Readers(unsigned index) {
     if (stop_) return;
     if (!Works(index) || !ReaderMayTakeNext()) continue;
     std::shared_ptr<Entry> entry = *next_;
+    if (diskBound_.load(std::memory_order_relaxed)) SplitForTheDisk(next_);
     entry->state.store(Entry::State::kMaking, std::memory_order_relaxed);
     SkipTaken();
     --queued_;

@@ -155,9 +155,11 @@ class ReadAhead : public ::testing::Test {
   void SetUp() override { ASSERT_FALSE(tree_.Root().empty()); }
   // A drive whose reads ahead serve for as long as the test takes, so that
   // what a test sees does not depend on how soon the readers came to a file.
-  std::unique_ptr<PosixDriveFiles> Drive() {
+  std::unique_ptr<PosixDriveFiles> Drive(bool fromTheDisk = false) {
     AheadReaders::Limits limits;
     limits.moment = std::chrono::minutes(1);
+    if (fromTheDisk)
+      limits.diskBoundPerFile = std::chrono::nanoseconds(0);  // every read counts as the disk's
     return std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', tree_.Root()}}, limits);
   }
   // Lists the folder for its files, as the file loop does, and announces `names` in it.
@@ -492,7 +494,8 @@ TEST_F(ReadAhead, AListingMadeAheadServesOneVisitOfItsRoundAndNoOther) {
 
 // A folder of many stretches of files: each stretch is queued as the walk
 // comes to it, whether a reader listed the folder or the walk did, and every
-// file is served by the read-ahead as the walk takes it.
+// file is served by the read-ahead as the walk takes it, also while the
+// readers take steps of eight apart as they do while reading from the disk.
 TEST_F(ReadAhead, AFolderOfManyStretchesIsReadAheadAllThrough) {
   const std::size_t count = kFilesPerStretch * 3 + 77;
   std::vector<std::string> names;
@@ -503,9 +506,11 @@ TEST_F(ReadAhead, AFolderOfManyStretchesIsReadAheadAllThrough) {
   tree_.File("top.txt", "Nothing.\r\n");
   LetTheFilesAge();
   const std::vector<std::string_view> views(names.begin(), names.end());
-  for (const bool listedAhead : {true, false}) {
+  for (const auto& [listedAhead, fromTheDisk] :
+       {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
     SCOPED_TRACE(listedAhead ? "listed ahead by a reader" : "listed by the walk");
-    const auto drive = Drive();
+    SCOPED_TRACE(fromTheDisk ? "read as from the disk" : "read from memory");
+    const auto drive = Drive(fromTheDisk);
     if (listedAhead) {
       Announce(*drive, "C:", {"top.txt"}, std::make_shared<ReachingTest>());
       LetTheReadersRead();
