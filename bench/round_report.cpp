@@ -8,6 +8,18 @@ namespace {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// A ratio to ripgrep met by the median of the runs, or only by some of them
+// (the fastest round against ripgrep's median), or by none.
+const char* RatioVerdict(const Figures& f, double most) {
+  if (f.at("round_ms") / f.at("rg_ms") <= most) return "met";
+  return f.at("round_min_ms") / f.at("rg_ms") <= most ? "met only in some runs" : "MISSED";
+}
+
+// The round against ripgrep on a warm drive: within 1.0 x (aim 0.8), and 1.2 x with today's text.
+double MostWarmToRg(const Row& row) { return row.name.ends_with(", today's text") ? 1.2 : 1.0; }
+// And on a cold one within 0.8 x, where the tree is large enough for the readers to matter.
+double MostColdToRg(const Row& row) { return row.stats.textFiles >= 20000 ? 0.8 : 1.0; }
+
 // The measurements of a row, warm first, each with its name.
 std::vector<std::pair<const char*, const Figures*>> Modes(const Row& row) {
   std::vector<std::pair<const char*, const Figures*>> modes = {{"warm", &row.figures}};
@@ -73,15 +85,17 @@ void PrintTargets(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     const Figures& warm = row.figures;
     const double toRg = warm.at("round_ms") / warm.at("rg_ms"), toGrep = warm.at("round_ms") / warm.at("grep_ms");
-    std::printf("  warm round over %s within 1.5 x ripgrep (aim 1.0): %.2f x  %s\n", row.name.c_str(), toRg,
-                Verdict(toRg <= 1.5));
+    const double mostToRg = MostWarmToRg(row);
+    std::printf("  warm round over %s within %.1f x ripgrep (aim 0.8): %.2f x  %s\n", row.name.c_str(),
+                mostToRg, toRg, RatioVerdict(warm, mostToRg));
     std::printf("  warm round over %s within 0.5 x grep: %.2f x  %s\n", row.name.c_str(), toGrep,
                 Verdict(toGrep <= 0.5));
     if (!row.coldFigures.empty()) {
       const Figures& cold = row.coldFigures;
       const double coldToRg = cold.at("round_ms") / cold.at("rg_ms");
-      std::printf("  cold round over %s within 1.0 x ripgrep (aim 0.8): %.2f x  %s\n", row.name.c_str(),
-                  coldToRg, Verdict(coldToRg <= 1.0));
+      const double mostToRg = MostColdToRg(row);
+      std::printf("  cold round over %s within %.1f x ripgrep: %.2f x  %s\n", row.name.c_str(), mostToRg,
+                  coldToRg, RatioVerdict(cold, mostToRg));
     }
     for (const auto& [mode, figures] : Modes(row)) {
       gap = std::max(gap, figures->at("gap_ms"));

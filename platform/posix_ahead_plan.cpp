@@ -35,13 +35,30 @@ void AheadReaders::InsertAfter(Plan::iterator at, std::vector<AheadStep> steps) 
       lists_.emplace(std::string_view(queued.hostFolder), placed);
     } else if (queued.kind == AheadStep::Kind::kRead) {
       reads_.emplace(queued.node, placed);  // the first of its listing's stays the one found
-    } else {
+    } else if (queued.kind == AheadStep::Kind::kMore) {
       mores_.emplace(queued.node, placed);
     }
     ++queued_;
   }
   // The first step to take is the earliest queued one.
   if (next_ == plan_.end() || (*first)->order < (*next_)->order) next_ = first;
+}
+
+void AheadReaders::SplitForTheDisk(Plan::iterator at) {
+  AheadStep& step = (*at)->step;
+  if (step.kind != AheadStep::Kind::kRead || step.HoldsDocument() ||
+      step.files.size() <= kFilesPerStepFromDisk)
+    return;
+  std::vector<AheadStep> rest(1);
+  rest[0].kind = AheadStep::Kind::kRead;
+  rest[0].depth = step.depth;
+  rest[0].node = step.node;
+  rest[0].folder = step.folder;
+  rest[0].files.reserve(step.files.size() - kFilesPerStepFromDisk);
+  for (std::size_t i = kFilesPerStepFromDisk; i < step.files.size(); ++i)
+    rest[0].files.push_back(std::move(step.files[i]));
+  while (step.files.size() > kFilesPerStepFromDisk) step.files.pop_back();
+  InsertAfter(at, std::move(rest));
 }
 
 void AheadReaders::Renumber() {
@@ -57,6 +74,8 @@ void AheadReaders::Remove(Plan::iterator at, std::vector<std::shared_ptr<Entry>>
   } else if (entry.step.kind == AheadStep::Kind::kMore) {
     const auto found = mores_.find(entry.step.node);
     if (found != mores_.end() && found->second == at) mores_.erase(found);
+  } else if (entry.step.kind == AheadStep::Kind::kMoreFolders) {
+    // a mark of folders is looked up by no one
   } else if (const auto found = reads_.find(entry.step.node); found != reads_.end() && found->second == at) {
     // The listing's next Read step, which follows this one, is found from now on.
     const Plan::iterator after = std::next(at);

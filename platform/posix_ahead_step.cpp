@@ -197,12 +197,25 @@ bool NextStretch(const FolderListing& listing, std::uint64_t node, std::size_t p
   return true;
 }
 
-void FolderStepsOfListing(const FolderListing& listing, const std::string& hostFolder, int depth,
-                          const AheadWalk& walk, std::size_t firstFolder, std::vector<AheadStep>& steps) {
+void FolderStepsOfListing(const FolderListing& listing, std::shared_ptr<const FolderListing> shared,
+                          const std::string& hostFolder, int depth, const AheadWalk& walk,
+                          std::size_t firstFolder, std::vector<AheadStep>& steps) {
   if (!walk.test) return;  // nothing tells where the walk goes
   const CaseBlindNames& names = listing.names;
+  std::size_t queued = 0;
   for (std::size_t i = firstFolder; i < names.Size(); ++i) {
     if (!listing.IsFolder(i) || !walk.test->MayReach(names.ShownName(i), depth + 1, true)) continue;
+    if (queued == kFoldersPerStretch) {
+      // The rest go on from this one, queued by the reader that comes to the mark.
+      AheadStep more;
+      more.kind = AheadStep::Kind::kMoreFolders;
+      more.depth = depth + 1;  // below the folder listed, as its folders are
+      more.hostFolder = hostFolder;
+      more.rest = shared ? std::move(shared) : std::make_shared<const FolderListing>(listing);
+      more.restFrom = i;
+      steps.push_back(std::move(more));
+      return;
+    }
     AheadStep step;
     step.kind = AheadStep::Kind::kList;
     step.depth = depth + 1;
@@ -212,7 +225,13 @@ void FolderStepsOfListing(const FolderListing& listing, const std::string& hostF
     if (step.hostFolder.empty() || step.hostFolder.back() != '/') step.hostFolder += '/';
     step.hostFolder.append(names.HostName(i));
     steps.push_back(std::move(step));
+    ++queued;
   }
+}
+
+void StepsOfMoreFolders(AheadStep& mark, const AheadWalk& walk, std::vector<AheadStep>& steps) {
+  const std::shared_ptr<const FolderListing> rest = std::move(mark.rest);
+  if (rest) FolderStepsOfListing(*rest, rest, mark.hostFolder, mark.depth - 1, walk, mark.restFrom, steps);
 }
 
 void StepsOfListing(AheadStep& step, const AheadWalk& walk, std::vector<AheadStep>& steps) {
@@ -229,16 +248,17 @@ void StepsOfListing(AheadStep& step, const AheadWalk& walk, std::vector<AheadSte
   FirstStretch(listing, step.node, files, steps);
   step.candidates = std::move(files.entries);
   step.candidatesQueued = files.queued;
-  FolderStepsOfListing(listing, step.hostFolder, step.depth, walk, 0, steps);
+  FolderStepsOfListing(listing, nullptr, step.hostFolder, step.depth, walk, 0, steps);
 }
 
-void StepsOfWalkListing(const FolderListing& listing, const std::vector<std::string_view>& names,
-                        const std::string& hostFolder, int depth, std::uint64_t node,
-                        const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
-                        std::size_t firstFolder, AheadFiles& files, std::vector<AheadStep>& steps) {
-  files = AheadFiles{EntriesOf(listing, names), 0, folder, depth, walk.device, walk.firstBytes, walk.test};
-  FirstStretch(listing, node, files, steps);
-  FolderStepsOfListing(listing, hostFolder, depth, walk, firstFolder, steps);
+void StepsOfWalkListing(const std::shared_ptr<const FolderListing>& listing,
+                        const std::vector<std::string_view>& names, const std::string& hostFolder, int depth,
+                        std::uint64_t node, const std::shared_ptr<const AheadFolder>& folder,
+                        const AheadWalk& walk, std::size_t firstFolder, AheadFiles& files,
+                        std::vector<AheadStep>& steps) {
+  files = AheadFiles{EntriesOf(*listing, names), 0, folder, depth, walk.device, walk.firstBytes, walk.test};
+  FirstStretch(*listing, node, files, steps);
+  FolderStepsOfListing(*listing, listing, hostFolder, depth, walk, firstFolder, steps);
 }
 
 bool ListsTheSame(const FolderListing& a, const FolderListing& b) {

@@ -105,12 +105,14 @@ void ReadAheadOne(AheadFile& file);
 
 // A step of the walk ahead, queued in the walk's order: a folder to list,
 // or a few of a folder's files to read, one after another, in listing order,
-// or the mark of where a folder's files go on. A folder's files are queued a
-// stretch at a time, the next once the walk has taken most of the one
-// before; no reader goes past the mark, so that the walk ahead reads a huge
-// folder as the walk comes to its files, and no further ahead of them.
+// or the mark of where a folder's files go on, or of where its folders go on.
+// A folder's files are queued a stretch at a time, the next once the walk has
+// taken most of the one before; no reader goes past the mark, so that the
+// walk ahead reads a huge folder as the walk comes to its files, and no
+// further ahead of them. Its folders are queued a stretch at a time too: the
+// reader that comes to their mark queues the next stretch in its place.
 struct AheadStep {
-  enum class Kind : std::uint8_t { kList, kRead, kMore };
+  enum class Kind : std::uint8_t { kList, kRead, kMore, kMoreFolders };
   Kind kind = Kind::kRead;
   // The walk's depth of the folder listed, or of the folder the files lie in: the root is 1.
   int depth = 1;
@@ -119,8 +121,11 @@ struct AheadStep {
 
   // kList: the folder on the host, then its listing as a visit makes it, and
   // the folder held open for its files; no listing when it cannot be listed.
-  // kRead: the folder its files are opened in.
+  // kRead: the folder its files are opened in. kMoreFolders: the folder
+  // whose folders go on, from entry `restFrom` of `rest`, its listing.
   std::string hostFolder;
+  std::shared_ptr<const FolderListing> rest;
+  std::size_t restFrom = 0;
   std::shared_ptr<const AheadFolder> folder;
   std::unique_ptr<FolderListing> listing;
   std::int64_t listedAt = 0;  // AheadNow() once it was listed
@@ -140,10 +145,15 @@ struct AheadStep {
 // A reader takes this many files of a folder at a time: few enough that
 // several read one large folder together, enough that the queue is seldom taken.
 inline constexpr std::size_t kFilesPerStep = 8;
+// And this many while the files come from the disk, a millisecond or more each.
+inline constexpr std::size_t kFilesPerStepFromDisk = 2;
 // A folder's files are queued this many at a time, so that a folder of
 // thousands holds no more ahead than a wide tree does; the next stretch is
 // queued once fewer than half of one lie queued ahead of the walk.
 inline constexpr std::size_t kFilesPerStretch = 512;
+// A folder's folders are queued this many at a time, so that a folder of
+// thousands of folders queues no more listings at once than a wide tree does.
+inline constexpr std::size_t kFoldersPerStretch = 512;
 
 // What the walk ahead needs to know to list a folder and go on below it,
 // and what it reads documents with (none: documents are left to the walk).
@@ -193,13 +203,20 @@ void StepsOfListing(AheadStep& step, const AheadWalk& walk, std::vector<AheadSte
 // it announced with the names of the files it will open: the first stretch of
 // those, a mark where they go on, and the folders below from entry
 // `firstFolder` on; `files` is filled in for the rest.
-void StepsOfWalkListing(const FolderListing& listing, const std::vector<std::string_view>& names,
-                        const std::string& hostFolder, int depth, std::uint64_t node,
-                        const std::shared_ptr<const AheadFolder>& folder, const AheadWalk& walk,
-                        std::size_t firstFolder, AheadFiles& files, std::vector<AheadStep>& steps);
-// Only the folders, from entry `firstFolder` on.
-void FolderStepsOfListing(const FolderListing& listing, const std::string& hostFolder, int depth,
-                          const AheadWalk& walk, std::size_t firstFolder, std::vector<AheadStep>& steps);
+void StepsOfWalkListing(const std::shared_ptr<const FolderListing>& listing,
+                        const std::vector<std::string_view>& names, const std::string& hostFolder, int depth,
+                        std::uint64_t node, const std::shared_ptr<const AheadFolder>& folder,
+                        const AheadWalk& walk, std::size_t firstFolder, AheadFiles& files,
+                        std::vector<AheadStep>& steps);
+// Only the folders, from entry `firstFolder` on, a stretch of them at most,
+// and a mark where they go on (holding `shared`, the same listing, or a copy
+// of it where that is null).
+void FolderStepsOfListing(const FolderListing& listing, std::shared_ptr<const FolderListing> shared,
+                          const std::string& hostFolder, int depth, const AheadWalk& walk,
+                          std::size_t firstFolder, std::vector<AheadStep>& steps);
+// The next stretch of the folders of a kMoreFolders mark, and a new mark where
+// they go on; the mark lets go of its listing.
+void StepsOfMoreFolders(AheadStep& mark, const AheadWalk& walk, std::vector<AheadStep>& steps);
 
 // Whether two listings of a folder list the same: the same folder, and the
 // same names with the same attributes, in the same order, so that an entry

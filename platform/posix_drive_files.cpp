@@ -416,7 +416,7 @@ bool PosixDriveFiles::StepsOfAnnounced(std::string_view folder, const std::vecto
   if (!held->Valid()) return false;
   walk.device = device;
   const int depth = static_cast<int>(at) + 1;  // the walk's depth of the folder: the root is 1
-  StepsOfWalkListing(*level->listing, names, resolved.hostPath, depth, node, held, walk, at == 0 ? 1 : 0,
+  StepsOfWalkListing(level->listing, names, resolved.hostPath, depth, node, held, walk, at == 0 ? 1 : 0,
                      files, steps);
   return true;
 }
@@ -438,7 +438,8 @@ void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<
     if (!below || !above || !below->chained) break;
     const auto entry = above->listing->names.Find(below->reachedBy);
     if (!entry) break;
-    FolderStepsOfListing(*above->listing, above->folder, static_cast<int>(child), walk, *entry + 1, steps);
+    FolderStepsOfListing(*above->listing, above->listing, above->folder, static_cast<int>(child), walk,
+                         *entry + 1, steps);
   }
   trail_.MarkAhead(at, node);
   visit_ = Visit{std::string(folder), node, true, std::move(files)};

@@ -132,8 +132,11 @@ bool AheadReaders::ReaderMayTakeNext() const {
   const AheadStep& step = (*next_)->step;
   // A folder's further files are queued as the walk comes to them: no reader goes past them meanwhile.
   if (step.kind == AheadStep::Kind::kMore) return false;
-  // A listing queues the steps below it: past this many queued, the walk is left to catch up.
-  if (step.kind == AheadStep::Kind::kList && queued_ > kMostQueued) return false;
+  // A listing queues the steps below it, and a mark the folders after it:
+  // past this many queued, the walk is left to catch up.
+  if ((step.kind == AheadStep::Kind::kList || step.kind == AheadStep::Kind::kMoreFolders) &&
+      queued_ > kMostQueued)
+    return false;
   // Each document ahead holds a reading program: past as many as there may
   // be, the walk's order waits for one to be done.
   if (step.HoldsDocument() && documents_ > 0 && documentsMaking_ >= documents_) return false;
@@ -178,23 +181,26 @@ void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadSt
     if (!step.files.empty()) NoteReadTime((SteadyClock::now() - start) / step.files.size());
     return;
   }
+  if (step.kind == AheadStep::Kind::kMoreFolders) {
+    StepsOfMoreFolders(step, walk, following);
+    return;
+  }
   ListAheadOne(step, walk.device);
   StepsOfListing(step, walk, following);
 }
 
 // A file the system holds in memory is opened, read and closed in some tens
 // of microseconds; one from the disk takes a millisecond or more.
-constexpr auto kDiskBoundPerFile = std::chrono::microseconds(250);
 constexpr auto kMemoryBoundPerFile = std::chrono::microseconds(60);
 
 void AheadReaders::NoteReadTime(std::chrono::nanoseconds perFile) {
-  if (perFile >= kDiskBoundPerFile) {
+  if (perFile >= limits_.diskBoundPerFile) {
     if (!diskBound_.exchange(true, std::memory_order_relaxed) && limits_.diskReaders > limits_.readers) {
       // The lock orders the change before a sleeping reader's look at it.
       { std::lock_guard lock(mutex_); }
       disk_.notify_all();
     }
-  } else if (perFile <= kMemoryBoundPerFile) {
+  } else if (perFile <= std::min<std::chrono::nanoseconds>(kMemoryBoundPerFile, limits_.diskBoundPerFile)) {
     diskBound_.store(false, std::memory_order_relaxed);
   }
 }
@@ -225,6 +231,7 @@ void AheadReaders::Readers(unsigned index) {
     if (stop_) return;
     if (!Works(index) || !ReaderMayTakeNext()) continue;
     std::shared_ptr<Entry> entry = *next_;
+    if (diskBound_.load(std::memory_order_relaxed)) SplitForTheDisk(next_);
     entry->state.store(Entry::State::kMaking, std::memory_order_relaxed);
     SkipTaken();
     --queued_;

@@ -98,6 +98,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
     // How long before the walk takes it a listing or a file read ahead may
     // have been made; one made earlier is made again by the walk itself.
     std::chrono::milliseconds moment{50};
+    // A read of a file that takes this long, or longer, comes from the disk.
+    std::chrono::nanoseconds diskBoundPerFile = std::chrono::microseconds(250);
   };
   // `limits.documents` is set (PosixDriveFiles sets it).
   explicit AheadReaders(Limits limits);
@@ -220,6 +222,11 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   Plan::iterator FindRead(std::uint64_t node, std::uint32_t index);
   // Queues steps right after `at` (or at the front when it is the end).
   void InsertAfter(Plan::iterator at, std::vector<AheadStep> steps);
+  // While the files come from the disk, a reader takes the first few files
+  // of a Read step and leaves the rest queued right after them, so that the
+  // walk, which waits for the step of the file it opens, waits for a few
+  // reads from the disk, not for eight.
+  void SplitForTheDisk(Plan::iterator at);
   // Spreads the orders of the plan's entries evenly, room left before the first.
   void Renumber();
   // Takes the entry off the plan, with the lock held; its step is let go of

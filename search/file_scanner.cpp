@@ -27,6 +27,17 @@ constexpr std::uint8_t kFruitlessFilesBeforeHint = 20;
 
 enum class Next { kGoOn, kLeaveDirectory };
 
+// Whether ".doc" or ".txt" stands anywhere in the name, in any case: one look
+// at each dot, since the file loop asks it of every name of every folder.
+bool HoldsDocOrTxt(std::string_view name) {
+  for (std::size_t at = name.find('.'); at != std::string_view::npos && at + 4 <= name.size();
+       at = name.find('.', at + 1)) {
+    const char a = LowerChar(name[at + 1]), b = LowerChar(name[at + 2]), c = LowerChar(name[at + 3]);
+    if ((a == 'd' && b == 'o' && c == 'c') || (a == 't' && b == 'x' && c == 't')) return true;
+  }
+  return false;
+}
+
 void TestTermInMatchLine(void* context, const Text255& term, bool& found) {
   LineHasTerm(*static_cast<ChatState*>(context), term, found);
 }
@@ -158,7 +169,7 @@ Next ExamineEntry(ChatState& state, RoundRecord& round, const Text255& directory
 }  // namespace
 
 bool IsCandidateName(TextRule rule, std::string_view name) {
-  if (HoldsCaseBlind(name, ".doc") || HoldsCaseBlind(name, ".txt")) return true;
+  if (HoldsDocOrTxt(name)) return true;
   return rule == TextRule::kToday && (IsMarkdownName(name) || ReadAsDocument(rule, name));
 }
 

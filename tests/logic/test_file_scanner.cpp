@@ -95,6 +95,18 @@ TEST_F(ScannerTest, CandidatesByNamePicturesOfferedHiddenFilesUnlisted) {
   EXPECT_EQ(chat.state.CurrentFile.view(), "C:\\SAVED.TXT") << "written back when the listing ends";
 }
 
+// A candidate holds ".doc" or ".txt" anywhere in its name, in any case.
+TEST(CandidateName, HoldsDocOrTxtAnywhereInAnyCase) {
+  const std::pair<const char*, bool> names[] = {
+      {"A.TXT", true},      {"notes.TxT", true}, {"x.doc", true},    {"OLD.DOC.BAK", true}, {"a.b.txt", true},
+      {"..txt", true},      {".doc", true},      {"a.tx", false},    {"a.t", false},        {"txt", false},
+      {"a_txt", false},     {"a.bmp", false},    {"a.docx", true},   {"a.", false},         {"", false},
+      {"a.dxc.txx", false}, {"a.tex.doc", true}, {"a.\xd4XT", false}};
+  for (const auto& [name, candidate] : names) {
+    EXPECT_EQ(IsCandidateName(TextRule::kDescribed, name), candidate) << name;
+  }
+}
+
 TEST_F(ScannerTest, OnlyTheFirst500LinesAreTested) {
   std::vector<std::string> lines = NumberedLines(600, "nothing");
   lines[499] = "the cat at line 500.";

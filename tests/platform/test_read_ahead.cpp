@@ -155,9 +155,11 @@ class ReadAhead : public ::testing::Test {
   void SetUp() override { ASSERT_FALSE(tree_.Root().empty()); }
   // A drive whose reads ahead serve for as long as the test takes, so that
   // what a test sees does not depend on how soon the readers came to a file.
-  std::unique_ptr<PosixDriveFiles> Drive() {
+  std::unique_ptr<PosixDriveFiles> Drive(bool fromTheDisk = false) {
     AheadReaders::Limits limits;
     limits.moment = std::chrono::minutes(1);
+    if (fromTheDisk)
+      limits.diskBoundPerFile = std::chrono::nanoseconds(0);  // every read counts as the disk's
     return std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', tree_.Root()}}, limits);
   }
   // Lists the folder for its files, as the file loop does, and announces `names` in it.
@@ -492,7 +494,8 @@ TEST_F(ReadAhead, AListingMadeAheadServesOneVisitOfItsRoundAndNoOther) {
 
 // A folder of many stretches of files: each stretch is queued as the walk
 // comes to it, whether a reader listed the folder or the walk did, and every
-// file is served by the read-ahead as the walk takes it.
+// file is served by the read-ahead as the walk takes it, also while the
+// readers take steps of eight apart as they do while reading from the disk.
 TEST_F(ReadAhead, AFolderOfManyStretchesIsReadAheadAllThrough) {
   const std::size_t count = kFilesPerStretch * 3 + 77;
   std::vector<std::string> names;
@@ -503,9 +506,11 @@ TEST_F(ReadAhead, AFolderOfManyStretchesIsReadAheadAllThrough) {
   tree_.File("top.txt", "Nothing.\r\n");
   LetTheFilesAge();
   const std::vector<std::string_view> views(names.begin(), names.end());
-  for (const bool listedAhead : {true, false}) {
+  for (const auto& [listedAhead, fromTheDisk] :
+       {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
     SCOPED_TRACE(listedAhead ? "listed ahead by a reader" : "listed by the walk");
-    const auto drive = Drive();
+    SCOPED_TRACE(fromTheDisk ? "read as from the disk" : "read from memory");
+    const auto drive = Drive(fromTheDisk);
     if (listedAhead) {
       Announce(*drive, "C:", {"top.txt"}, std::make_shared<ReachingTest>());
       LetTheReadersRead();
@@ -536,6 +541,72 @@ TEST_F(ReadAhead, ARoundOverAFolderOfManyStretchesSeesTheSameAsWithoutIt) {
     EXPECT_EQ(with, RoundOver(tree_, false, sendAt, false)) << "message sent at pump " << sendAt;
     EXPECT_GT(with.answers.size(), 5u) << sendAt;
   }
+}
+
+// A folder of many folders: a listing queues a stretch of its folders and a
+// mark where they go on, each mark the next stretch, so that all of them are
+// queued in listing order, once each, and no listing queues more than a wide
+// tree's folder does.
+TEST_F(ReadAhead, AFolderOfManyFoldersIsQueuedAStretchAtATime) {
+  const std::size_t count = kFoldersPerStretch * 2 + 30;
+  for (std::size_t i = 0; i < count; ++i) tree_.Folder("many/d" + std::to_string(10000 + i));
+  tree_.File("many/a.txt", "Nothing.\r\n");
+  struct stat info {};
+  ASSERT_EQ(stat(tree_.Root().c_str(), &info), 0);
+  const std::shared_ptr<const FolderListing> listing = ListHostFolder(tree_.Root() + "/many", info.st_dev);
+  ASSERT_TRUE(listing);
+  const AheadWalk walk{info.st_dev, 100, std::make_shared<ReachingTest>(), nullptr};
+  std::vector<std::string> queued;
+  std::vector<AheadStep> steps;
+  FolderStepsOfListing(*listing, nullptr, tree_.Root() + "/many", 2, walk, 0, steps);
+  for (int marks = 0; !steps.empty(); ++marks) {
+    ASSERT_LE(steps.size(), kFoldersPerStretch + 1) << "queued at once";
+    ASSERT_LE(marks, 2);
+    for (const AheadStep& step : steps) {
+      if (step.kind == AheadStep::Kind::kList) queued.push_back(step.hostFolder);
+      EXPECT_EQ(step.depth, 3) << "the steps lie below the folder listed";
+    }
+    AheadStep mark = std::move(steps.back());
+    steps.clear();
+    if (mark.kind == AheadStep::Kind::kMoreFolders) StepsOfMoreFolders(mark, walk, steps);
+    EXPECT_FALSE(mark.rest) << "a mark let go of the listing it went on in";
+  }
+  ASSERT_EQ(queued.size(), count);
+  for (std::size_t i = 0; i < count; ++i)
+    EXPECT_EQ(queued[i], tree_.Root() + "/many/d" + std::to_string(10000 + i)) << i;
+}
+
+// And the walk ahead lists them all as the walk comes to them: every file of
+// every folder is served by the read-ahead, and a round sees what it sees
+// without it.
+TEST_F(ReadAhead, AFolderOfManyFoldersIsReadAheadAllThrough) {
+  const std::size_t count = kFoldersPerStretch * 2 + 30;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(10000 + i);
+    tree_.File("many/d" + n + "/f.txt",
+               i % 101 == 7 ? "The dog " + n + " barked.\r\n" : "Nothing " + n + ".\r\n");
+  }
+  tree_.File("many/top.txt", "Nothing.\r\n");
+  tree_.Folder("!first");  // the root's first entry, which the walk passes over
+  LetTheFilesAge();
+  const auto drive = Drive();
+  Announce(*drive, "C:\\many", {"top.txt"}, std::make_shared<ReachingTest>());
+  std::size_t served = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string folder = "C:\\many\\d" + std::to_string(10000 + i);
+    Announce(*drive, folder, {"f.txt"}, std::make_shared<ReachingTest>());
+    const std::string path = folder + "\\f.txt";
+    const Opened opened = OpenAndRead(*drive, path);
+    AheadFinding finding;
+    served += drive->FindingOfLastOpen(path, opened.bytes.size(), finding) != nullptr;
+  }
+  // The walk may overtake the readers now and then, and read a folder itself.
+  EXPECT_GT(served, count * 9 / 10) << "files opened as any file, not read ahead";
+  drive->EndReadAhead();
+
+  const RoundSeen with = RoundOver(tree_, true, 0, false);
+  EXPECT_EQ(with, RoundOver(tree_, false, 0, false));
+  EXPECT_GE(with.answers.size(), 5u);
 }
 
 // Keeps the tests the file loop hands the drive with each announcement.
