@@ -104,11 +104,7 @@ bool AheadDocumentFile::TakeFirstBytes(std::size_t count, std::unique_ptr<std::u
 int AheadDocumentFile::Close() {
   if (!open_) return kIoOk;
   open_ = false;
-  file_->bytes.reset();
-  if (file_->fd < 0) return kIoOk;
-  const int result = close(file_->fd);
-  file_->fd = -1;
-  return result == 0 ? kIoOk : kIoReadFault;
+  return CloseAheadFile(*file_);
 }
 
 }  // namespace parlivo

@@ -95,14 +95,18 @@ int AheadReadFile::ReadFromFile(void* into, std::size_t count, std::size_t& got)
   return code;
 }
 
+int CloseAheadFile(AheadFile& file) {
+  file.bytes.reset();
+  if (file.fd < 0) return kIoOk;
+  const int result = close(file.fd);
+  file.fd = -1;
+  return result == 0 ? kIoOk : kIoReadFault;
+}
+
 int AheadReadFile::Close() {
   if (!open_) return kIoOk;
   open_ = false;
-  file_->bytes.reset();
-  if (file_->fd < 0) return kIoOk;
-  const int result = close(file_->fd);
-  file_->fd = -1;
-  return result == 0 ? kIoOk : kIoReadFault;
+  return CloseAheadFile(*file_);
 }
 
 }  // namespace parlivo

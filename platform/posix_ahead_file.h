@@ -29,6 +29,10 @@ struct AheadServed {
   bool fromMemory = true;
 };
 
+// The close of a file handed out from the read-ahead: its block goes and
+// its descriptor, if it still holds one, is closed.
+int CloseAheadFile(AheadFile& file);
+
 class AheadReadFile : public ReadFile {
  public:
   // `size` is the file's size as its open found it.
