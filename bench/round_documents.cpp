@@ -84,6 +84,15 @@ void RemoveCache(const std::string& folder) {
 
 unsigned Processors() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+// A chat of today's text over `drive`, its query a word that nothing answers.
+void PrepareDocumentChat(ChatState& state, DriveFiles& drive, EventPump& pump, RandomSource& random,
+                         PictureLoader& pictures) {
+  PrepareRoundChat(state, drive, pump, random, pictures);
+  state.TodayTextWanted = true;
+  PickTextRule(state);
+  SetUpQuery(state, Text255(kAbsentWord));
+}
+
 }  // namespace
 
 int MeasureDocumentTrees(int argc, char** argv, const std::string& tree, const std::string& standIns,
@@ -107,10 +116,7 @@ int MeasureDocumentTrees(int argc, char** argv, const std::string& tree, const s
   MeasuringPump pump(qtPump);
   ClockRandom random;
   NoPictures pictures;
-  PrepareRoundChat(state, documentDrive, pump, random, pictures);
-  state.TodayTextWanted = true;
-  PickTextRule(state);
-  SetUpQuery(state, Text255(kAbsentWord));
+  PrepareDocumentChat(state, documentDrive, pump, random, pictures);
   if (state.QueryStatus != kQueryAccepted) {
     std::fprintf(stderr, "the query was refused\n");
     return 1;
@@ -230,10 +236,7 @@ int DocumentRoundsOnly(int argc, char** argv, const std::string& tree, int runs)
   MeasuringPump pump(qtPump);
   ClockRandom random;
   NoPictures pictures;
-  PrepareRoundChat(state, drive, pump, random, pictures);
-  state.TodayTextWanted = true;
-  PickTextRule(state);
-  SetUpQuery(state, Text255(kAbsentWord));
+  PrepareDocumentChat(state, drive, pump, random, pictures);
   std::vector<double> fullMs;
   for (int r = 0; r <= runs; ++r) {
     ReadyExploringRound(state);
