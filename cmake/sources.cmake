@@ -91,7 +91,8 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_program_files.cpp platform/posix_program_files.h
   platform/posix_read.cpp platform/posix_read.h
   platform/posix_read_ahead.cpp platform/posix_read_ahead.h
-  platform/posix_ahead_plan.cpp)
+  platform/posix_ahead_plan.cpp
+  platform/posix_ahead_early.cpp)
 
 set(PARLIVO_QT_SOURCES
   platform/qt_accelerators.cpp platform/qt_accelerators.h

@@ -36,6 +36,12 @@ ListingTrail::Use UseOfListing(std::uint8_t mask, std::string_view wildcard) {
 // A name or folder that is not where a kept listing put it.
 bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
 
+// A folder of this many entries or more is one the walk would wait for a
+// reader to list (some milliseconds), and is listed early in the rounds
+// after its visit; a handful of them at most.
+constexpr std::size_t kLargeFolderEntries = 4096;
+constexpr std::size_t kMostLargeFolders = AheadReaders::kMostEarly;
+
 // A listing hands out this many entries between two pumps, a millisecond's work or less.
 constexpr std::size_t kEntriesBetweenPumps = 16384;
 
@@ -198,9 +204,18 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
       }
     }
     if (readers_) madeAhead = readers_->TakeListing(folder.hostPath, aheadNode, aheadFiles, tooOld);
+    // Made earlier than a moment ago, it serves where the folder stands as it was listed.
+    if (tooOld && (madeAhead = readers_->TakeStillAsListed(folder.hostPath, aheadNode, aheadFiles)))
+      tooOld = false;
     if (madeAhead && madeAhead->identity.device != device) madeAhead.reset();
     if (aheadNode != 0) visit_ = Visit{std::string(folderPath), aheadNode, madeAhead != nullptr, {}};
     if (madeAhead) visit_.files = std::move(aheadFiles);
+    // A folder listed early while its step came: the visit takes the listing
+    // as its own, and what follows from it is queued as from the walk's own.
+    if (!madeAhead && !tooOld && readers_) {
+      madeAhead = readers_->TakeEarlyListing(folder.hostPath);
+      if (madeAhead && madeAhead->identity.device != device) madeAhead.reset();
+    }
   }
   const std::int64_t freshSince = AheadNow() - std::chrono::nanoseconds(aheadLimits_.moment).count();
   const FolderListing* made =
@@ -221,6 +236,8 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   }
   // Held, since the pump below may run a handler that lists the folder afresh.
   const std::shared_ptr<const FolderListing> listed = trail_.At(names.Count())->listing;
+  if (use == ListingTrail::Use::kVisitBegins && names.Count() > 0)
+    NoteVisitListing(folder.hostPath, names[names.Count() - 1], static_cast<int>(names.Count()) + 1, *listed);
 
   rec.entries.reserve(listed->names.Size() + 2);
   if (names.Count() > 0 && (mask & kAttrDirectory)) {
@@ -444,7 +461,36 @@ void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<
   trail_.MarkAhead(at, node);
   visit_ = Visit{std::string(folder), node, true, std::move(files)};
   if (!readers_) readers_ = std::make_shared<AheadReaders>(aheadLimits_);
+  const std::vector<std::string> early = LargeFoldersAhead(walk.test.get());
   readers_->Begin(walk, std::move(steps));
+  if (!early.empty()) readers_->ListEarly(early);
+}
+
+void PosixDriveFiles::NoteVisitListing(const std::string& hostFolder, std::string_view name, int depth,
+                                       const FolderListing& listing) {
+  const auto known = std::find_if(largeFolders_.begin(), largeFolders_.end(),
+                                  [&](const LargeFolder& large) { return large.hostFolder == hostFolder; });
+  const std::size_t entries = listing.names.Size();
+  if (known != largeFolders_.end()) {
+    known->visited = true;
+    known->entries = entries;
+    if (entries < kLargeFolderEntries) largeFolders_.erase(known);
+  } else if (entries >= kLargeFolderEntries) {
+    largeFolders_.push_back({hostFolder, std::string(name), depth, entries, true});
+  } else {
+    return;
+  }
+  std::stable_sort(largeFolders_.begin(), largeFolders_.end(),
+                   [](const LargeFolder& a, const LargeFolder& b) { return a.entries > b.entries; });
+  if (largeFolders_.size() > kMostLargeFolders) largeFolders_.resize(kMostLargeFolders);
+}
+
+std::vector<std::string> PosixDriveFiles::LargeFoldersAhead(const AheadTest* test) const {
+  std::vector<std::string> folders;
+  if (!test) return folders;
+  for (const LargeFolder& large : largeFolders_)
+    if (!large.visited && test->MayReach(large.name, large.depth, true)) folders.push_back(large.hostFolder);
+  return folders;
 }
 
 bool PosixDriveFiles::AheadEntryOf(std::string_view path, const ListingTrail::Level*& level,
@@ -529,6 +575,7 @@ bool PosixDriveFiles::ServesNow(const AheadFile& file, std::string_view path, st
 void PosixDriveFiles::EndReadAhead() {
   if (readers_) readers_->DropAll();
   visit_ = Visit{};
+  for (LargeFolder& large : largeFolders_) large.visited = false;  // the next round comes to them anew
   lastServed_.reset();  // it holds its file's step, and so its folder, open
 }
 

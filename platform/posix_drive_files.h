@@ -48,7 +48,8 @@ class PosixDriveFiles : public DriveFiles {
   void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
                  std::shared_ptr<const AheadTest> test) override;
   void EndReadAhead() override;
-  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override;
+  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length,
+                                     AheadFinding& finding) override;
 
   // The host path of an existing file or folder of a drive, or nothing.
   std::optional<std::string> HostPath(std::string_view drivePath);
@@ -78,8 +79,8 @@ class PosixDriveFiles : public DriveFiles {
 
   // A walk ahead from the folder just announced, in place of the one before:
   // its files, the folders below it, and those after it in the folders above.
-  void BeginWalkAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
-                      std::shared_ptr<const AheadTest> test);
+  void BeginWalkAhead(std::string_view folder, const std::vector<std::string_view>& names,
+                      std::size_t firstBytes, std::shared_ptr<const AheadTest> test);
   // The steps that follow from the walk's own listing of the announced folder
   // (the first stretch of its files, then the folders below it), marked
   // `node`; `at` is the folder's place on the trail, the walk's device is
@@ -107,8 +108,26 @@ class PosixDriveFiles : public DriveFiles {
   // Whether what was read ahead of `file` serves an open made now, and the size that open gives.
   bool ServesNow(const AheadFile& file, std::string_view path, std::int64_t& size);
 
+  // Notes the size of a folder the walk's visit listed, for LargeFoldersAhead.
+  void NoteVisitListing(const std::string& hostFolder, std::string_view name, int depth,
+                        const FolderListing& listing);
+  // The folders far larger than the others that the walk ahead may reach and
+  // has not visited yet this round, largest first, to be listed early.
+  std::vector<std::string> LargeFoldersAhead(const AheadTest* test) const;
+
   DriveRoots roots_;
   ListingTrail trail_;
+
+  // The largest folders the walk's visits listed, as they were at their last
+  // visit: a round lists them early, before the walk comes to them, and the
+  // rounds that follow (the same drive, mostly unchanged) are spared the wait.
+  struct LargeFolder {
+    std::string hostFolder, name;  // the name the drive shows for it, for the test
+    int depth = 1;
+    std::size_t entries = 0;
+    bool visited = false;  // this round
+  };
+  std::vector<LargeFolder> largeFolders_;
 
   // The visit that the walk ahead expected: its folder's drive path, the
   // mark of its listing, whether a reader made that listing, and the files

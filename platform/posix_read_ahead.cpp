@@ -128,6 +128,7 @@ void AheadReaders::Continue(std::vector<AheadStep> steps, std::shared_ptr<const 
 }
 
 bool AheadReaders::ReaderMayTakeNext() const {
+  if (earlyQueued_ > 0) return true;
   if (next_ == plan_.end()) return false;
   const AheadStep& step = (*next_)->step;
   // A folder's further files are queued as the walk comes to them: no reader goes past them meanwhile.
@@ -185,8 +186,9 @@ void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadSt
     StepsOfMoreFolders(step, walk, following);
     return;
   }
-  ListAheadOne(step, walk.device);
-  StepsOfListing(step, walk, following);
+  // A listing made early, or taken from one made early, is not made again.
+  if (!step.listing) ListAheadOne(step, walk.device);
+  if (!entry.early) StepsOfListing(step, walk, following);
 }
 
 // A file the system holds in memory is opened, read and closed in some tens
@@ -230,28 +232,36 @@ void AheadReaders::Readers(unsigned index) {
     }
     if (stop_) return;
     if (!Works(index) || !ReaderMayTakeNext()) continue;
-    std::shared_ptr<Entry> entry = *next_;
-    if (diskBound_.load(std::memory_order_relaxed)) SplitForTheDisk(next_);
-    entry->state.store(Entry::State::kMaking, std::memory_order_relaxed);
-    SkipTaken();
-    --queued_;
-    Ready(*entry);
+    // A folder to list early goes before the plan: it is what the walk would wait for longest.
+    std::shared_ptr<Entry> entry = TakeEarly();
+    const bool early = entry != nullptr;
+    std::vector<std::shared_ptr<Entry>> adopted;
+    if (!early) {
+      entry = *next_;
+      if (diskBound_.load(std::memory_order_relaxed)) SplitForTheDisk(next_);
+      entry->state.store(Entry::State::kMaking, std::memory_order_relaxed);
+      SkipTaken();
+      --queued_;
+      Ready(*entry);
+      ++heldSteps_;
+      entry->held = entry->step.files.size() * walk_.firstBytes;
+      heldBytes_ += entry->held;
+      if (entry->step.kind == AheadStep::Kind::kList) AdoptEarly(*entry, adopted);
+    }
     inStep_[index] = true;
-    ++heldSteps_;
-    entry->held = entry->step.files.size() * walk_.firstBytes;
-    heldBytes_ += entry->held;
     const bool document = entry->step.HoldsDocument();
     // The first document of a round sets the further readers to work.
     const bool firstDocument = document && !documentsMet_.exchange(true, std::memory_order_relaxed);
     documentsMaking_ += document;
     // A folder another reader is still listing, perhaps for good, is left to
     // the walk: its step is made without a listing.
-    const bool listing = entry->step.kind == AheadStep::Kind::kList;
+    const bool listing = entry->step.kind == AheadStep::Kind::kList && !entry->step.listing;
     const bool listedElsewhere = listing && ListedByAReader(entry->step.hostFolder);
     if (listing && !listedElsewhere) listing_[index] = entry->step.hostFolder;
     Publish();
     const AheadWalk walk = walk_;
     lock.unlock();
+    adopted.clear();  // what an early listing left, once its listing went to the step
     if (firstDocument) disk_.notify_all();
     std::vector<AheadStep> following;
     if (!listedElsewhere) Make(*entry, walk, following);  // the step is this reader's alone while it makes it
@@ -260,9 +270,13 @@ void AheadReaders::Readers(unsigned index) {
     listing_[index].clear();
     bool wakeReaders = false;
     if (entry->dropped) {
-      --heldSteps_;
-      heldBytes_ -= entry->held;
+      if (!early) {
+        --heldSteps_;
+        heldBytes_ -= entry->held;
+      }
       LetGoOfOwnStep(entry, following, lock);
+    } else if (early) {
+      entry->state.store(Entry::State::kMade, std::memory_order_release);
     } else {
       // A file's block is counted whole, as the bound reserved it.
       const std::size_t bytes = HeldBytes(entry->step);
@@ -411,8 +425,13 @@ bool AheadReaders::SettleTooOld(std::string_view hostFolder, std::uint64_t node,
 }
 
 AheadFiles AheadReaders::FilesOfListing(AheadStep& step) {
-  return AheadFiles{std::move(step.candidates), step.candidatesQueued, step.folder,   step.depth,
-                    walk_.device,               walk_.firstBytes,        walk_.test};
+  return AheadFiles{std::move(step.candidates),
+                    step.candidatesQueued,
+                    step.folder,
+                    step.depth,
+                    walk_.device,
+                    walk_.firstBytes,
+                    walk_.test};
 }
 
 std::shared_ptr<AheadFile> AheadReaders::FromTaken(std::uint32_t index, bool& past) {
@@ -536,7 +555,8 @@ void AheadReaders::TopUpBlocks() {
   }
   std::vector<std::unique_ptr<std::uint8_t[]>> made;
   made.reserve(missing);
-  for (std::size_t i = 0; i < missing; ++i) made.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+  for (std::size_t i = 0; i < missing; ++i)
+    made.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
   std::lock_guard lock(mutex_);
   if (size != blockSize_) return;
   for (auto& block : made)
@@ -566,6 +586,7 @@ void AheadReaders::DropAll() {
   {
     std::unique_lock lock(mutex_);
     DropPlan(letGo);
+    DropEarly(letGo);
     walk_ = AheadWalk{};
     // The spare blocks are kept for the next round: freeing them all here
     // took the main thread 3 to 4 ms at the end of a round.

@@ -131,6 +131,26 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // with Continue.
   bool SettleTooOld(std::string_view hostFolder, std::uint64_t node, const FolderListing* listed,
                     AheadFiles& files);
+  // A listing made earlier than a moment ago, which TakeListing left
+  // (`tooOld`), handed out as TakeListing hands one out when the folder still
+  // stands as it was listed: its times lay before the listing began and are
+  // unchanged (one look at the folder, outside the lock). Null otherwise,
+  // and it stays for SettleTooOld.
+  std::unique_ptr<FolderListing> TakeStillAsListed(std::string_view hostFolder, std::uint64_t node,
+                                                   AheadFiles& files);
+
+  // Lists these host folders before any step of the walk ahead, apart from
+  // it: folders far larger than the others, which take a reader long to
+  // list, so that the walk does not wait for them when it comes to them.
+  // The folder's List step takes the listing in place of listing it again;
+  // where a reader was still making it then, the walk takes it itself
+  // (TakeEarlyListing). At most kMostEarly at once; gone with DropAll.
+  void ListEarly(const std::vector<std::string>& hostFolders);
+  // The early listing of `hostFolder` for the walk's own visit, when the
+  // folder still stands as it was listed; null otherwise.
+  std::unique_ptr<FolderListing> TakeEarlyListing(std::string_view hostFolder);
+  static constexpr std::size_t kMostEarly = 4;
+
   // Whether a reader is still listing `hostFolder` after waiting `upTo` for
   // it, for the walk's visit or for a step dropped since: a large folder takes
   // a while, and the walk serves the window system meanwhile, as it does
@@ -149,8 +169,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // a document takes a while, and the walk serves the window system between
   // two looks. Null without `making` when it was not read ahead, or no
   // reader took it yet: the walk opens it itself, pumping while it waits.
-  std::shared_ptr<AheadFile> TakeDocument(std::uint64_t node, std::uint32_t index, std::chrono::microseconds upTo,
-                                          bool& making);
+  std::shared_ptr<AheadFile> TakeDocument(std::uint64_t node, std::uint32_t index,
+                                          std::chrono::microseconds upTo, bool& making);
   // Each take drops the steps queued before the one it takes: the walk has passed them.
 
   // Queues the next stretch of the files of the listing marked `node` where
@@ -184,11 +204,12 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   using Plan = std::list<std::shared_ptr<Entry>>;
   struct Entry {
     AheadStep step;
-    Plan::iterator self;  // its place in the plan, while it is there
+    Plan::iterator self;      // its place in the plan, while it is there
     std::uint64_t order = 0;  // grows along the plan, so that two places can be told apart in order
     enum class State { kQueued, kMaking, kMade };
     std::atomic<State> state = State::kQueued;  // changed with the lock held, watched without
-    bool dropped = false;  // while a reader makes it: the reader lets it go
+    bool dropped = false;                       // while a reader makes it: the reader lets it go
+    bool early = false;                         // a listing made apart from the plan (ListEarly)
     // The same, watched without the lock by a reader waiting for a reading program.
     std::atomic<bool> givenUp{false};
     std::size_t held = 0;  // bytes counted against the bound while it is held
@@ -218,7 +239,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   AheadFiles FilesOfListing(AheadStep& step);
   // The file of entry `index` in the Read step taken last, when it is there.
   std::shared_ptr<AheadFile> FromTaken(std::uint32_t index, bool& past);
-  // The Read step of the listing marked `node` that holds entry `index`, with the lock held; the plan's end when none.
+  // The Read step of the listing marked `node` that holds entry `index`, with the lock held; the plan's end
+  // when none.
   Plan::iterator FindRead(std::uint64_t node, std::uint32_t index);
   // Queues steps right after `at` (or at the front when it is the end).
   void InsertAfter(Plan::iterator at, std::vector<AheadStep> steps);
@@ -254,13 +276,28 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
                        std::chrono::microseconds upTo = std::chrono::microseconds::max());
   // Moves the first step to take past those taken since.
   void SkipTaken();
+  // The first early listing no reader took yet, marked as being made; null when none waits.
+  std::shared_ptr<Entry> TakeEarly();
+  // Gives List step `entry` the early listing of its folder, when one was
+  // made: its reader goes on from it without listing the folder again.
+  void AdoptEarly(Entry& entry, std::vector<std::shared_ptr<Entry>>& letGo);
+  // The early listing of `hostFolder`, made or not; early_.end() when none.
+  std::vector<std::shared_ptr<Entry>>::iterator FindEarly(std::string_view hostFolder);
+  // Drops the early listings, as DropPlan drops the plan.
+  void DropEarly(std::vector<std::shared_ptr<Entry>>& letGo);
+  // Takes the made listing of `entry` when its folder still stands as it
+  // was listed, looked at outside the lock; `stillThere` tells, under the
+  // lock again, whether the entry is still where it was.
+  template <typename StillThere>
+  std::unique_ptr<FolderListing> TakeIfStillAsListed(const std::shared_ptr<Entry>& entry,
+                                                     StillThere stillThere);
+
   // Whether a reader is inside the listing of `hostFolder`, with the lock held.
   bool ListedByAReader(std::string_view hostFolder) const;
   // Whether readers that stopped for room should hear that a good part is free again.
   bool RoomRegained(std::size_t heldBefore) const;
   void StartReaders();
   void Wake(bool readersAsleep);
-
 
   const Limits limits_;
   const unsigned documents_;  // limits_.documents
@@ -270,9 +307,12 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::condition_variable_any made_;  // for the main thread: a step made
 
   AheadWalk walk_;
-  Plan plan_;                  // in the walk's order
-  Plan::iterator next_;        // the first step no reader has taken
+  Plan plan_;                                                   // in the walk's order
+  Plan::iterator next_;                                         // the first step no reader has taken
   std::unordered_map<std::string_view, Plan::iterator> lists_;  // by the folder's host path
+  // Listings made apart from the plan, in the order asked (ListEarly), and how many no reader took yet.
+  std::vector<std::shared_ptr<Entry>> early_;
+  std::size_t earlyQueued_ = 0;
   // The first Read step left of each listing's, by its mark: the others follow it.
   std::unordered_map<std::uint64_t, Plan::iterator> reads_;
   // The mark where each listing's files go on, by the listing's mark.
@@ -282,11 +322,11 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::size_t takenNext_ = 0;
   // Steps queued beyond this many are not added to by further listings until the walk catches up.
   static constexpr std::size_t kMostQueued = 16384;
-  std::size_t queued_ = 0;      // steps no reader has taken
-  std::size_t heldSteps_ = 0;   // taken by a reader and not by the walk
+  std::size_t queued_ = 0;     // steps no reader has taken
+  std::size_t heldSteps_ = 0;  // taken by a reader and not by the walk
   std::size_t heldBytes_ = 0;
-  std::size_t idleReaders_ = 0;  // readers asleep, waiting for work or room
-  std::size_t documentsMaking_ = 0;  // documents being read by readers
+  std::size_t idleReaders_ = 0;                    // readers asleep, waiting for work or room
+  std::size_t documentsMaking_ = 0;                // documents being read by readers
   std::vector<std::shared_ptr<Entry>> graveyard_;  // let go of by the main thread, to be closed by a reader
   // Blocks of firstBytes + 1 bytes for readers to read into, made by the main thread.
   static constexpr std::size_t kMostSpareBlocks = 64;

@@ -29,8 +29,8 @@
 namespace parlivo {
 namespace {
 
-using testing::HostTree;
 using std::chrono::milliseconds;
+using testing::HostTree;
 
 // The descriptors this process has open now.
 int OpenDescriptors() {
@@ -160,7 +160,8 @@ class ReadAhead : public ::testing::Test {
     limits.moment = std::chrono::minutes(1);
     if (fromTheDisk)
       limits.diskBoundPerFile = std::chrono::nanoseconds(0);  // every read counts as the disk's
-    return std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', tree_.Root()}}, limits);
+    return std::make_unique<PosixDriveFiles>(std::vector<std::pair<char, std::string>>{{'c', tree_.Root()}},
+                                             limits);
   }
   // Lists the folder for its files, as the file loop does, and announces `names` in it.
   void Announce(PosixDriveFiles& drive, const std::string& folder, const std::vector<std::string_view>& names,
@@ -186,7 +187,7 @@ TEST_F(ReadAhead, ServesWhatAnOpenMadeNowGivesAndTheTestsFindingOnThoseBytes) {
   // The plain files in listing order, as the file loop announces and opens
   // them; then the names that no reader could read, whose opens go to the
   // drive itself and may have it list the folder afresh.
-  const std::vector<std::string_view> names = {"mixed.txt", "big.txt",    "empty.txt",  "plain.txt",
+  const std::vector<std::string_view> names = {"mixed.txt", "big.txt",  "empty.txt",  "plain.txt",
                                                "pipe.txt",  "zero.txt", "folder.txt", "missing.txt"};
   Announce(*ahead, "C:\\docs", names);
   LetTheReadersRead();
@@ -217,7 +218,8 @@ struct Change {
 
 const Change kChanges[] = {
     {"RewrittenInPlace", [](const HostTree& tree) { tree.File("docs/cat.txt", "The dog ran.\r\n"); }},
-    {"Grown", [](const HostTree& tree) { tree.File("docs/cat.txt", "The cat sat and then it ran off.\r\n"); }},
+    {"Grown",
+     [](const HostTree& tree) { tree.File("docs/cat.txt", "The cat sat and then it ran off.\r\n"); }},
     {"CutShort", [](const HostTree& tree) { truncate(tree.Host("docs/cat.txt").c_str(), 3); }},
     {"Removed", [](const HostTree& tree) { unlink(tree.Host("docs/cat.txt").c_str()); }},
     {"ReplacedByAPipe",
@@ -465,7 +467,8 @@ class ReachingTest : public LengthTest {
 std::vector<std::string> VisitListing(DriveFiles& drive, const std::string& folder) {
   SearchRec rec;
   std::vector<std::string> names;
-  for (int code = drive.FindFirst(folder + "\\*.*", 0xED, rec, nullptr); code == kIoOk; code = drive.FindNext(rec))
+  for (int code = drive.FindFirst(folder + "\\*.*", 0xED, rec, nullptr); code == kIoOk;
+       code = drive.FindNext(rec))
     names.push_back(rec.current.name);
   return names;
 }
@@ -644,6 +647,49 @@ TEST_F(ReadAhead, WarmsOnlyWhatTheWalkWillReadForIt) {
     EXPECT_FALSE(atRoot.MayReach("notes.txt", 6, false)) << "five are not";
     EXPECT_FALSE(atRoot.MayReach("photo.bmp", 2, false)) << "only candidates are read";
   }
+}
+
+// A folder far larger than the others is listed early in the rounds after
+// its first visit, before the walk comes to it; that listing serves the
+// visit only while the folder stands as it was listed, however long ago that
+// was (the moment here is none: every listing made ahead is too old for it).
+// With one reader, big's own List step comes after the early listing and
+// takes it; with more, a reader comes to that step while another still lists
+// big early, and the walk takes the early listing itself.
+TEST_F(ReadAhead, ALargeFolderListedEarlyServesItsVisitOnlyWhileItStandsAsListed) {
+  tree_.File("a/x.txt", "");  // the root's first entry, which the walk passes over
+  tree_.File("top.txt", "Nothing.\r\n");
+  std::vector<std::string> names;
+  for (int f = 0; f < 4200; ++f) {
+    names.push_back("f" + std::to_string(10000 + f) + ".txt");
+    tree_.File("big/" + names.back(), "");
+  }
+  LetTheFilesAge();
+  const int before = OpenDescriptors();
+  for (const unsigned readers : {1u, DefaultReaders()}) {
+    SCOPED_TRACE(std::to_string(readers) + " readers");
+    AheadReaders::Limits limits;
+    limits.moment = std::chrono::milliseconds(0);
+    limits.readers = limits.diskReaders = readers;
+    PosixDriveFiles drive({{'c', tree_.Root()}}, limits);
+    const auto reaching = std::make_shared<ReachingTest>();
+    Announce(drive, "C:", {"top.txt"}, reaching);
+    EXPECT_EQ(VisitListing(drive, "C:\\big"), names) << "the first visit";
+    drive.EndReadAhead();
+    for (const bool changed : {false, true, false}) {
+      SCOPED_TRACE(changed ? "a file added after the early listing" : "the folder as it was");
+      Announce(drive, "C:", {"top.txt"}, reaching);  // the round begins: big is listed early
+      LetTheReadersRead();
+      if (changed) {
+        names.push_back("g" + std::to_string(names.size()) + ".txt");
+        tree_.File("big/" + names.back(), "");
+      }
+      EXPECT_EQ(VisitListing(drive, "C:\\big"), names);
+      drive.EndReadAhead();
+      LetTheFilesAge();
+    }
+  }
+  EXPECT_EQ(OpenDescriptorsOnceTheReadersReturn(before), before);
 }
 
 TEST_F(ReadAhead, NothingStaysOpenAfterARoundOrWhenTheChatEndsMidway) {
