@@ -22,7 +22,7 @@ enum IoCode : int {
   kIoNotFound = 2,
   kIoPathNotFound = 3,
   kIoAccessDenied = 5,
-  kIoInvalid = 13,       // not a regular file, or a name that cannot be mapped
+  kIoInvalid = 13,  // not a regular file, or a name that cannot be mapped
   kIoReadFault = 100,
   kIoWriteFault = 101,
   kIoGivenUp = 102,  // the caller stopped waiting for it (End Chat): nothing is known of the file
@@ -45,11 +45,14 @@ struct DirEntry {
   std::uint8_t attributes = 0;
 };
 
-// The state of one find-first/find-next listing.
+// The state of one find-first/find-next listing: its entries, or the same
+// shared with a listing that had them ready (`shared`, which then holds them).
 struct SearchRec {
   std::vector<DirEntry> entries;
+  std::shared_ptr<const std::vector<DirEntry>> shared;
   std::size_t next = 0;
   DirEntry current;
+  const std::vector<DirEntry>& Entries() const { return shared ? *shared : entries; }
 };
 
 class EventPump;
@@ -120,8 +123,8 @@ class ReadFile {
 class DriveFiles {
  public:
   struct Drive {
-    char letter = 'c';   // lower case
-    std::string label;   // short name shown in the chooser, such as "home"
+    char letter = 'c';  // lower case
+    std::string label;  // short name shown in the chooser, such as "home"
   };
   virtual ~DriveFiles() = default;
   virtual std::vector<Drive> Drives() = 0;

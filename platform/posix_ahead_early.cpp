@@ -77,6 +77,7 @@ void AheadReaders::ListEarly(const std::vector<std::string>& hostFolders) {
       entry->early = true;
       entry->step.kind = AheadStep::Kind::kList;
       entry->step.hostFolder = folder;
+      entry->step.depth = 2;  // below the root, as every folder remembered as large is
       early_.push_back(std::move(entry));
       ++earlyQueued_;
     }

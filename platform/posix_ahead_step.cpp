@@ -92,8 +92,8 @@ void ReadAheadOne(AheadFile& file) {
     return;
   }
   if (file.test) {
-    file.finding = file.test->Run(file.name, std::string_view(reinterpret_cast<const char*>(file.bytes.get()),
-                                                              file.length));
+    file.finding = file.test->Run(
+        file.name, std::string_view(reinterpret_cast<const char*>(file.bytes.get()), file.length));
     file.tested = true;
   }
   file.readAt = AheadNow();
@@ -121,7 +121,8 @@ namespace {
 // its own.
 void AddRead(const FolderListing& listing, std::size_t index, const AheadFiles& files, std::uint64_t node,
              std::vector<AheadStep>& steps) {
-  const std::optional<document::Format> document = DocumentAhead(files.test.get(), listing.names.ShownName(index));
+  const std::optional<document::Format> document =
+      DocumentAhead(files.test.get(), listing.names.ShownName(index));
   if (steps.empty() || steps.back().kind != AheadStep::Kind::kRead || steps.back().node != node ||
       steps.back().files.size() >= kFilesPerStep || document || steps.back().HoldsDocument()) {
     AheadStep step;
@@ -146,7 +147,8 @@ void AddRead(const FolderListing& listing, std::size_t index, const AheadFiles& 
 void AddStretch(const FolderListing& listing, std::uint64_t node, AheadFiles& files,
                 std::vector<AheadStep>& steps) {
   const std::size_t end = std::min(files.entries.size(), files.queued + kFilesPerStretch);
-  for (; files.queued < end; ++files.queued) AddRead(listing, files.entries[files.queued], files, node, steps);
+  for (; files.queued < end; ++files.queued)
+    AddRead(listing, files.entries[files.queued], files, node, steps);
 }
 
 // The first stretch of a folder's files, and the mark where they go on.
@@ -278,13 +280,16 @@ void ListAheadOne(AheadStep& step, dev_t device) {
   if (!step.listing) return;
   step.folder = std::move(folder);
   step.listing->madeAheadAt = step.listedAt;
+  PrepareVisitEntries(*step.listing, step.depth > 1);
 }
 
 std::size_t HeldBytes(const AheadStep& step) {
-  if (step.kind == AheadStep::Kind::kRead) return step.files.size() * (step.files.empty() ? 0 : step.files[0].firstBytes);
+  if (step.kind == AheadStep::Kind::kRead)
+    return step.files.size() * (step.files.empty() ? 0 : step.files[0].firstBytes);
   if (!step.listing) return 0;
   // The names, their places, attributes and the slots of their index, and the candidates.
-  return step.listing->names.TextSize() + step.listing->names.Size() * 17 +
+  // And the visit's entries made ready: every entry, the files once more.
+  return step.listing->names.TextSize() * 2 + step.listing->names.Size() * (17 + 2 * sizeof(DirEntry)) +
          step.candidates.size() * sizeof(std::uint32_t);
 }
 

@@ -239,6 +239,15 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   if (use == ListingTrail::Use::kVisitBegins && names.Count() > 0)
     NoteVisitListing(folder.hostPath, names[names.Count() - 1], static_cast<int>(names.Count()) + 1, *listed);
 
+  // A listing made ahead has the entries of the visit's listings ready.
+  if (std::shared_ptr<const std::vector<DirEntry>> ready =
+          VisitEntriesFor(*listed, mask, wildcard, names.Count() > 0)) {
+    if (ready->empty()) return kIoNoMoreFiles;
+    rec.current = ready->front();
+    rec.shared = std::move(ready);
+    rec.next = 1;
+    return kIoOk;
+  }
   rec.entries.reserve(listed->names.Size() + 2);
   if (names.Count() > 0 && (mask & kAttrDirectory)) {
     for (const char* dots : {".", ".."})
@@ -263,8 +272,9 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
 }
 
 int PosixDriveFiles::FindNext(SearchRec& rec) {
-  if (rec.next >= rec.entries.size()) return kIoNoMoreFiles;
-  rec.current = rec.entries[rec.next++];
+  const std::vector<DirEntry>& entries = rec.Entries();
+  if (rec.next >= entries.size()) return kIoNoMoreFiles;
+  rec.current = entries[rec.next++];
   return kIoOk;
 }
 

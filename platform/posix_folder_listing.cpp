@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/dos_wildcard.h"
 #include "platform/host.h"
 #include "platform/posix_ahead_times.h"
 
@@ -112,6 +113,48 @@ bool IsDriveName(std::string_view name) {
 }
 
 bool FolderListing::IsFolder(std::size_t i) const { return attributes[i] & kAttrDirectory; }
+
+namespace {
+
+// The file loop lists every file that is neither hidden nor a folder; the
+// look at a folder's folders lists every entry.
+constexpr std::uint8_t kVisitFilesMask = static_cast<std::uint8_t>(~(kAttrHidden | kAttrDirectory));
+constexpr std::string_view kVisitWildcard = "*.*";
+
+}  // namespace
+
+void PrepareVisitEntries(FolderListing& listing, bool belowRoot) {
+  auto files = std::make_shared<std::vector<DirEntry>>();
+  auto all = std::make_shared<std::vector<DirEntry>>();
+  const std::size_t count = listing.names.Size();
+  all->reserve(count + 2);
+  if (belowRoot) {
+    for (const char* dots : {".", ".."})
+      if (MatchesDosWildcard(kVisitWildcard, dots)) all->push_back({dots, kAttrDirectory});
+  }
+  std::size_t fileCount = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    fileCount += (listing.attributes[i] & (kAttrHidden | kAttrDirectory)) == 0;
+  files->reserve(fileCount);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view name = listing.names.ShownName(i);
+    if (!MatchesDosWildcard(kVisitWildcard, name)) continue;
+    const std::uint8_t attributes = listing.attributes[i];
+    all->push_back({std::string(name), attributes});
+    if ((attributes & (kAttrHidden | kAttrDirectory)) == 0) files->push_back(all->back());
+  }
+  listing.visitFiles = std::move(files);
+  listing.visitAll = std::move(all);
+  listing.visitBelowRoot = belowRoot;
+}
+
+std::shared_ptr<const std::vector<DirEntry>> VisitEntriesFor(const FolderListing& listing, std::uint8_t mask,
+                                                             std::string_view wildcard, bool belowRoot) {
+  if (wildcard != kVisitWildcard || belowRoot != listing.visitBelowRoot) return nullptr;
+  if (mask == kVisitFilesMask) return listing.visitFiles;
+  if (mask == kAttrAnyFile) return listing.visitAll;
+  return nullptr;
+}
 
 std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device, EventPump* pump) {
   // File times come from this clock: a change made from now on has a time from now on.

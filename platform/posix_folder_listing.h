@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -35,8 +36,24 @@ struct FolderListing {
   // When the read-ahead made it (its monotonic clock), for a visit moments
   // later; 0 for a listing the visit made itself.
   std::int64_t madeAheadAt = 0;
+  // The entries a visit's two listings hand out, as they show them, made
+  // ready by the reader that listed the folder ahead (PrepareVisitEntries):
+  // its files for the file loop, and every entry for the look at its
+  // folders, "." and ".." first below the root. Null when not made ready.
+  std::shared_ptr<const std::vector<DirEntry>> visitFiles, visitAll;
+  bool visitBelowRoot = false;  // whether visitAll begins with "." and ".."
   bool IsFolder(std::size_t i) const;
 };
+
+// Makes a listing's visit entries ready (FolderListing::visitFiles and
+// visitAll) for a folder at the root or `belowRoot`.
+void PrepareVisitEntries(FolderListing& listing, bool belowRoot);
+// Whether a visit's listing asked with `mask` and `wildcard` hands out the
+// entries made ready, and which: the file loop's ("*.*" with every
+// attribute but hidden and folder) or the look at the folders' ("*.*" with
+// every attribute).
+std::shared_ptr<const std::vector<DirEntry>> VisitEntriesFor(const FolderListing& listing, std::uint8_t mask,
+                                                             std::string_view wildcard, bool belowRoot);
 
 // A name that cannot stand in a drive path, or that would step out of its
 // folder on the host, is never listed nor looked up.

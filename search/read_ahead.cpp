@@ -70,8 +70,9 @@ class TermsAheadTest : public AheadTest {
 
 void AnnounceCandidates(ChatState& state, const RoundRecord& round, const Text255& directory) {
   std::vector<std::string_view> names;
-  names.reserve(round.FileSearch.entries.size());  // a folder of 200,000 files is announced at once
-  for (const DirEntry& entry : round.FileSearch.entries)
+  const std::vector<DirEntry>& entries = round.FileSearch.Entries();
+  names.reserve(entries.size());  // a folder of 200,000 files is announced at once
+  for (const DirEntry& entry : entries)
     if (IsCandidateName(state.Text, entry.name)) names.push_back(entry.name);
   state.host.drives->ReadAhead(directory.view(), names, static_cast<std::size_t>(kReadLimit),
                                std::make_shared<const TermsAheadTest>(state));

@@ -649,6 +649,44 @@ TEST_F(ReadAhead, WarmsOnlyWhatTheWalkWillReadForIt) {
   }
 }
 
+// What a visit's two listings of a folder hand out, name and attributes:
+// its files, then every entry.
+std::vector<std::pair<std::string, int>> VisitEntries(DriveFiles& drive, const std::string& folder) {
+  std::vector<std::pair<std::string, int>> seen;
+  for (const std::uint8_t mask : {std::uint8_t{0xED}, std::uint8_t{kAttrAnyFile}}) {
+    SearchRec rec;
+    for (int code = drive.FindFirst(folder + "\\*.*", mask, rec, nullptr); code == kIoOk;
+         code = drive.FindNext(rec))
+      seen.emplace_back(rec.current.name, rec.current.attributes);
+    seen.emplace_back("--", 0);
+  }
+  return seen;
+}
+
+// The entries a reader makes ready with its listing are those the visit
+// would list itself: hidden entries, folders, twins under their aliases,
+// "." and ".." below the root and not at it.
+TEST_F(ReadAhead, TheVisitsEntriesMadeReadyAheadAreThoseTheVisitListsItself) {
+  for (const std::string folder : {"", "sub/"}) {
+    tree_.File(folder + "a.txt", "");
+    tree_.File(folder + ".hidden.txt", "");
+    tree_.File(folder + "Notes.txt", "");
+    tree_.File(folder + "notes.txt", "");
+    tree_.File(folder + "inner/deep.txt", "");
+  }
+  tree_.File("0first/x.txt", "");  // the root's first entry, which the walk ahead passes over
+  LetTheFilesAge();
+  AheadReaders::Limits none;
+  none.readers = 0;
+  PosixDriveFiles plain({{'c', tree_.Root()}}, none);
+  const auto drive = Drive();
+  Announce(*drive, "C:", {"a.txt"}, std::make_shared<ReachingTest>());
+  LetTheReadersRead();  // sub is listed ahead meanwhile
+  EXPECT_EQ(VisitEntries(*drive, "C:\\sub"), VisitEntries(plain, "C:\\sub"));
+  drive->EndReadAhead();
+  EXPECT_EQ(VisitEntries(*drive, "C:"), VisitEntries(plain, "C:"));
+}
+
 // A folder far larger than the others is listed early in the rounds after
 // its first visit, before the walk comes to it; that listing serves the
 // visit only while the folder stands as it was listed, however long ago that
