@@ -42,6 +42,9 @@ bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
 constexpr std::size_t kLargeFolderEntries = 4096;
 constexpr std::size_t kMostLargeFolders = AheadReaders::kMostEarly;
 
+// The listings made ahead that the walk is done with go back to the readers this many at once.
+constexpr std::size_t kListingsHandedOnTogether = 8;
+
 // A listing hands out this many entries between two pumps, a millisecond's work or less.
 constexpr std::size_t kEntriesBetweenPumps = 16384;
 
@@ -233,6 +236,11 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   if (!made) {
     missed = true;  // the folder may have been renamed since the listing that led here
     return kIoPathNotFound;
+  }
+  if (std::vector<std::shared_ptr<const void>>& done = trail_.MadeAheadDone();
+      done.size() >= kListingsHandedOnTogether) {
+    if (readers_) readers_->LetGoOf(done);
+    done.clear();
   }
   // Held, since the pump below may run a handler that lists the folder afresh.
   const std::shared_ptr<const FolderListing> listed = trail_.At(names.Count())->listing;

@@ -35,10 +35,16 @@ const ListingTrail::Level* ListingTrail::Next(std::size_t depth, std::string_vie
 
 const FolderListing* ListingTrail::ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device,
                                               std::string_view reachedBy, EventPump* pump,
-                                              std::unique_ptr<FolderListing> madeAhead, std::uint64_t aheadNode) {
+                                              std::unique_ptr<FolderListing> madeAhead,
+                                              std::uint64_t aheadNode) {
   if (!madeAhead) aheadNode = 0;
-  std::unique_ptr<FolderListing> listing = madeAhead ? std::move(madeAhead) : ListHostFolder(hostFolder, device, pump);
+  std::unique_ptr<FolderListing> listing =
+      madeAhead ? std::move(madeAhead) : ListHostFolder(hostFolder, device, pump);
   noFolderKept_ = false;  // also what a handler inside the pump kept meanwhile
+  // A listing made ahead was made on a reader's heap, and goes back there (LetGoOfMadeAhead).
+  for (std::size_t at = depth; at < levels_.size(); ++at)
+    if (levels_[at].listing && levels_[at].listing->madeAheadAt != 0)
+      madeAheadDone_.push_back(std::move(levels_[at].listing));
   levels_.resize(depth + 1);
   Level& level = levels_[depth];
   // Chained only below a kept listing of the parent folder, which is what the name was looked up in.
@@ -70,7 +76,8 @@ const FolderListing* ListingTrail::ListFor(Use use, std::size_t depth, const std
     }
   }
   if (use != Use::kVisitBegins) madeAhead.reset();  // made for a visit's first listing only
-  const FolderListing* listed = ListAfresh(depth, hostFolder, device, reachedBy, pump, std::move(madeAhead), aheadNode);
+  const FolderListing* listed =
+      ListAfresh(depth, hostFolder, device, reachedBy, pump, std::move(madeAhead), aheadNode);
   levels_[depth].awaitsFolderListing = listed && use == Use::kVisitBegins;
   return listed;
 }

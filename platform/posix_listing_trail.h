@@ -58,7 +58,8 @@ class ListingTrail {
   // is kept in place of one read now.
   const FolderListing* ListAfresh(std::size_t depth, const std::string& hostFolder, dev_t device,
                                   std::string_view reachedBy, EventPump* pump = nullptr,
-                                  std::unique_ptr<FolderListing> madeAhead = nullptr, std::uint64_t aheadNode = 0);
+                                  std::unique_ptr<FolderListing> madeAhead = nullptr,
+                                  std::uint64_t aheadNode = 0);
   // A large folder's listing lets `pump` run while it is read (see ListHostFolder);
   // what the pump does to the trail meanwhile is kept, save the level listed.
 
@@ -75,12 +76,16 @@ class ListingTrail {
   // look at the folder.
   const FolderListing* ListFor(Use use, std::size_t depth, const std::string& hostFolder, dev_t device,
                                std::string_view reachedBy, EventPump* pump = nullptr,
-                               std::unique_ptr<FolderListing> madeAhead = nullptr, std::uint64_t aheadNode = 0,
-                               std::int64_t freshSince = INT64_MAX);
+                               std::unique_ptr<FolderListing> madeAhead = nullptr,
+                               std::uint64_t aheadNode = 0, std::int64_t freshSince = INT64_MAX);
   // Marks the listing kept at `depth` as the one whose files the read-ahead reads for this visit.
   void MarkAhead(std::size_t depth, std::uint64_t aheadNode) {
     if (depth < levels_.size()) levels_[depth].aheadNode = aheadNode;
   }
+
+  // The listings made ahead that the trail has let go of since the last
+  // call, for their readers' threads to free: the main thread need not.
+  std::vector<std::shared_ptr<const void>>& MadeAheadDone() { return madeAheadDone_; }
 
   // Forgets every listing, so that the next look goes to the drive itself.
   void Forget() {
@@ -101,6 +106,7 @@ class ListingTrail {
 
  private:
   std::vector<Level> levels_;
+  std::vector<std::shared_ptr<const void>> madeAheadDone_;
   std::string noFolder_;
   bool noFolderKept_ = false;
 };

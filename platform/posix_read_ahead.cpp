@@ -565,7 +565,7 @@ void AheadReaders::TopUpBlocks() {
 
 void AheadReaders::LetGoOfTheDropped(std::unique_lock<SpinLock>& lock) {
   if (graveyard_.empty()) return;
-  std::vector<std::shared_ptr<Entry>> dropped;
+  std::vector<std::shared_ptr<const void>> dropped;
   dropped.swap(graveyard_);
   lock.unlock();
   dropped.clear();
@@ -580,9 +580,18 @@ void AheadReaders::LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<Ahe
   lock.lock();
 }
 
+void AheadReaders::LetGoOf(std::vector<std::shared_ptr<const void>>& held) {
+  {
+    std::lock_guard lock(mutex_);
+    for (std::shared_ptr<const void>& one : held) graveyard_.push_back(std::move(one));
+  }
+  held.clear();
+}
+
 void AheadReaders::DropAll() {
   std::vector<std::shared_ptr<Entry>> letGo;
   letGo.push_back(std::move(taken_));
+  std::vector<std::shared_ptr<const void>> dropped;
   {
     std::unique_lock lock(mutex_);
     DropPlan(letGo);
@@ -595,8 +604,7 @@ void AheadReaders::DropAll() {
     // The steps being made stay with their readers, who let go of them when
     // their calls return, and so does what a reader is closing now; all the
     // rest is closed before this returns.
-    for (std::shared_ptr<Entry>& entry : graveyard_) letGo.push_back(std::move(entry));
-    graveyard_.clear();
+    dropped.swap(graveyard_);
   }
 }
 

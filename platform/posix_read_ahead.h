@@ -173,6 +173,11 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
                                           std::chrono::microseconds upTo, bool& making);
   // Each take drops the steps queued before the one it takes: the walk has passed them.
 
+  // What the walk is done with that a reader made (a listing made ahead,
+  // with its names and entries): freed by a reader, on its own heap, not by
+  // the main thread. `held` is emptied.
+  void LetGoOf(std::vector<std::shared_ptr<const void>>& held);
+
   // Queues the next stretch of the files of the listing marked `node` where
   // its mark stands, taking the mark away when `last`; false when the mark
   // is gone (the walk ahead was dropped there).
@@ -325,9 +330,11 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::size_t queued_ = 0;     // steps no reader has taken
   std::size_t heldSteps_ = 0;  // taken by a reader and not by the walk
   std::size_t heldBytes_ = 0;
-  std::size_t idleReaders_ = 0;                    // readers asleep, waiting for work or room
-  std::size_t documentsMaking_ = 0;                // documents being read by readers
-  std::vector<std::shared_ptr<Entry>> graveyard_;  // let go of by the main thread, to be closed by a reader
+  std::size_t idleReaders_ = 0;      // readers asleep, waiting for work or room
+  std::size_t documentsMaking_ = 0;  // documents being read by readers
+  // Let go of by the main thread, to be closed or freed by a reader: steps,
+  // and listings made on the readers' heaps.
+  std::vector<std::shared_ptr<const void>> graveyard_;
   // Blocks of firstBytes + 1 bytes for readers to read into, made by the main thread.
   static constexpr std::size_t kMostSpareBlocks = 64;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
