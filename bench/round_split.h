@@ -45,6 +45,9 @@ class TimingDrive : public DriveFiles {
   void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
                  std::shared_ptr<const AheadTest> test) override;
   void EndReadAhead() override;
+  void GiveBackFirstBytes(std::unique_ptr<std::uint8_t[]> block) override {
+    drive_.GiveBackFirstBytes(std::move(block));
+  }
   const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length,
                                      AheadFinding& finding) override;
 

@@ -172,6 +172,10 @@ class DriveFiles {
   // Drops whatever was read ahead and not opened, and closes all that the
   // read-ahead held: nothing of the drive stays open or queued after it.
   virtual void EndReadAhead() {}
+  // A block that the file of the last open handed over (TakeFirstBytes) and
+  // that its caller is done with: the drive may read into it again. Any
+  // other block is simply freed.
+  virtual void GiveBackFirstBytes(std::unique_ptr<std::uint8_t[]> block) { (void)block; }
   // The test that ran on exactly the `length` bytes that the last open,
   // of `path`, served, and what it found; null when none did.
   virtual const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length,

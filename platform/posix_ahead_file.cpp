@@ -64,6 +64,10 @@ int AheadReadFile::Read(void* into, std::size_t count, std::size_t& got) {
 
 bool AheadReadFile::TakeFirstBytes(std::size_t count, std::unique_ptr<std::uint8_t[]>& block) {
   if (!open_ || position_ != 0 || count != file_->length || !StandsAsRead()) return false;
+  if (file_->poolBlockSize > 0) {
+    served_->handedBlock = file_->bytes.get();
+    served_->handedBlockSize = file_->poolBlockSize;
+  }
   block = std::move(file_->bytes);
   position_ = static_cast<std::int64_t>(count);
   atPosition_ = true;

@@ -27,6 +27,10 @@ struct AheadServed {
   std::size_t length = 0;  // the bytes read ahead and tested
   std::size_t given = 0;   // the bytes handed out, all from memory while fromMemory
   bool fromMemory = true;
+  // The block of the read-ahead's that TakeFirstBytes handed over, to be
+  // known again when it is given back.
+  const std::uint8_t* handedBlock = nullptr;
+  std::size_t handedBlockSize = 0;
 };
 
 // The close of a file handed out from the read-ahead: its block goes and

@@ -63,7 +63,8 @@ AheadFile::AheadFile(AheadFile&& other) noexcept
       length(other.length),
       tested(other.tested),
       finding(other.finding),
-      noText(other.noText) {}
+      noText(other.noText),
+      poolBlockSize(other.poolBlockSize) {}
 
 void ReadAheadOne(AheadFile& file) {
   file.readFrom = CoarseRealTime();

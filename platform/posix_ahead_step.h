@@ -98,6 +98,8 @@ struct AheadFile {
   // when the walk comes to it). A document of which nothing could be known
   // (no reading program, or the walk went elsewhere first) has code kIoGivenUp.
   bool noText = false;
+  // Its bytes are a block of the read-ahead's, of this size; 0 for another.
+  std::size_t poolBlockSize = 0;
 };
 
 // Opens and reads one file as a reader does; fills in what it found.

@@ -590,6 +590,14 @@ bool PosixDriveFiles::ServesNow(const AheadFile& file, std::string_view path, st
   return true;
 }
 
+void PosixDriveFiles::GiveBackFirstBytes(std::unique_ptr<std::uint8_t[]> block) {
+  // Only the block of the read-ahead's that the last open handed over is known to be one of its size.
+  if (block && readers_ && lastServed_ && lastServed_->handedBlock == block.get()) {
+    lastServed_->handedBlock = nullptr;
+    readers_->KeepSpareBlock(std::move(block), lastServed_->handedBlockSize);
+  }
+}
+
 void PosixDriveFiles::EndReadAhead() {
   if (readers_) readers_->DropAll();
   visit_ = Visit{};

@@ -48,6 +48,7 @@ class PosixDriveFiles : public DriveFiles {
   void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
                  std::shared_ptr<const AheadTest> test) override;
   void EndReadAhead() override;
+  void GiveBackFirstBytes(std::unique_ptr<std::uint8_t[]> block) override;
   const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length,
                                      AheadFinding& finding) override;
 

@@ -159,6 +159,7 @@ void AheadReaders::Ready(Entry& entry) {
     file.test = entry.step.test.get();
     if (!blocks_.empty() && file.firstBytes + 1 <= blockSize_) {
       file.bytes = std::move(blocks_.back());
+      file.poolBlockSize = blockSize_;
       blocks_.pop_back();
     }
   }
@@ -555,12 +556,26 @@ void AheadReaders::TopUpBlocks() {
   }
   std::vector<std::unique_ptr<std::uint8_t[]>> made;
   made.reserve(missing);
-  for (std::size_t i = 0; i < missing; ++i)
-    made.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+  if (sparesSize_ != size) spares_.clear();
+  while (!spares_.empty() && made.size() < missing) {
+    made.push_back(std::move(spares_.back()));
+    spares_.pop_back();
+  }
+  while (made.size() < missing) made.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
   std::lock_guard lock(mutex_);
   if (size != blockSize_) return;
   for (auto& block : made)
     if (blocks_.size() < kMostSpareBlocks) blocks_.push_back(std::move(block));
+}
+
+void AheadReaders::KeepSpareBlock(std::unique_ptr<std::uint8_t[]> block, std::size_t size) {
+  // Read without the lock: only the main thread sets the size, in Begin.
+  if (spares_.size() >= kMostSpareBlocks || size != blockSize_) return;
+  if (sparesSize_ != blockSize_) {
+    spares_.clear();
+    sparesSize_ = blockSize_;
+  }
+  spares_.push_back(std::move(block));
 }
 
 void AheadReaders::LetGoOfTheDropped(std::unique_lock<SpinLock>& lock) {

@@ -184,8 +184,15 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   bool MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, bool last);
 
   // Blocks for the files' first bytes, made by the main thread, which lets
-  // them go again: one thread's heap makes and takes them all.
+  // them go again: one thread's heap makes and takes them all. The blocks
+  // the walk gave back serve first.
   void TopUpBlocks();
+  // A block handed out with a file's first bytes, which the walk is done
+  // with: kept by the main thread for TopUpBlocks, instead of a free and a
+  // new block (each a trip through the heap, and now and then its trim and
+  // growth, with the faults of its fresh pages in the readers).
+  // `size` is the block's, which is kept only while the blocks are of that size.
+  void KeepSpareBlock(std::unique_ptr<std::uint8_t[]> block, std::size_t size);
 
   // Drops every step and closes everything they held, but for what a step
   // being made holds, which its reader closes once its call returns, and
@@ -339,6 +346,9 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   static constexpr std::size_t kMostSpareBlocks = 64;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::size_t blockSize_ = 0;
+  // Given back by the walk, of blockSize_ bytes, for the next TopUpBlocks; the main thread's alone.
+  std::vector<std::unique_ptr<std::uint8_t[]>> spares_;
+  std::size_t sparesSize_ = 0;
   // Whether a reader may take the next step (or must stop): kept so with the
   // lock held, so that a spinning reader watches it without taking the lock.
   std::atomic<bool> workWaits_{false};

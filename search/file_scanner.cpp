@@ -136,6 +136,7 @@ Next ScanFile(ChatState& state, RoundRecord& round, const Text255& directory, co
   const bool readAhead = FindingReadAhead(state, view, raw, ahead);
   if (readAhead ? ahead.passOver : !SectionMayAnswer(state, view, raw)) {
     const std::int32_t afterLast = readAhead ? ahead.lineAfterLastTested : LineAfterLastTested(raw);
+    state.host.drives->GiveBackFirstBytes(std::move(state.TextBuffer));
     state.TextBuffer.reset();
     state.MatchLine = 1;
     ShowHintAfterFruitlessFiles(state);

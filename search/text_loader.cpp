@@ -88,8 +88,10 @@ int ReadAll(ReadFile& file, std::uint8_t* into, std::size_t count) {
   return kIoOk;
 }
 
-// Gives up the loaded text, so that a failed load leaves no block behind.
+// Gives up the loaded text, so that a failed load leaves no block behind;
+// the drive may read into the block again, if it was the drive's.
 void DropText(ChatState& state) {
+  state.host.drives->GiveBackFirstBytes(std::move(state.TextBuffer));
   state.TextBuffer.reset();
   state.TextLength = 0;
 }

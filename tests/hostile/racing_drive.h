@@ -62,6 +62,9 @@ class RacingDrive : public DriveFiles {
     }
   }
   void EndReadAhead() override { drive_.EndReadAhead(); }
+  void GiveBackFirstBytes(std::unique_ptr<std::uint8_t[]> block) override {
+    drive_.GiveBackFirstBytes(std::move(block));
+  }
   void GiveUpListingsWhen(std::function<bool()> givesUp) override { drive_.GiveUpListingsWhen(std::move(givesUp)); }
   const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override {
     return drive_.FindingOfLastOpen(path, length, finding);
