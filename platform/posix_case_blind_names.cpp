@@ -9,6 +9,9 @@
 namespace parlivo {
 namespace {
 
+// How many entries after the likely one Find looks at before it looks the name up.
+constexpr std::size_t kLookedAtAfterLikely = 7;
+
 std::string FoldedName(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) c = LowerChar(c);
@@ -128,8 +131,10 @@ std::optional<std::size_t> CaseBlindNames::Find(std::string_view name) const {
 }
 
 std::optional<std::size_t> CaseBlindNames::Find(std::string_view name, std::size_t likely) const {
+  // The walk passes over the entries it does not open (pictures, others)
+  // between two it does: a few after the last are looked at first.
   if (aliases_.empty()) {
-    for (std::size_t i = likely; i < Size() && i <= likely + 1; ++i)
+    for (std::size_t i = likely; i < Size() && i <= likely + kLookedAtAfterLikely; ++i)
       if (EqualFolded(HostName(i), name)) return i;
   }
   return Find(name);

@@ -39,7 +39,7 @@ class CaseBlindNames {
   std::string_view ShownName(std::size_t i) const;
   // The entry that a drive path's name reaches: exact, then case-blind, then an alias.
   std::optional<std::size_t> Find(std::string_view name) const;
-  // The same, trying entry `likely` and the one after it first: a walk asks
+  // The same, trying entry `likely` and the few after it first: a walk asks
   // for the entries of a folder one after another, and the table of a large
   // folder lies all over memory.
   std::optional<std::size_t> Find(std::string_view name, std::size_t likely) const;

@@ -164,7 +164,14 @@ int PosixDriveFiles::FindFirst(std::string_view asked, std::uint8_t mask, Search
   if (const DriveRoot* root =
           folderPath.size() >= 2 && folderPath[1] == ':' ? roots_.Find(folderPath[0]) : nullptr) {
     if (trail_.ShownAsNoFolder(folderPath)) return kIoPathNotFound;
-    if (KeptListingsShowNoFolder(trail_, root->folder, DrivePathNames(folderPath))) {
+    // Mostly an entry of the folder visited now, whose listing tells at once.
+    std::string_view name;
+    const ListingTrail::Level* visited = VisitLevelOf(folderPath, name);
+    const std::optional<std::size_t> entry =
+        visited ? visited->listing->names.Find(name, visited->nextLookUp) : std::nullopt;
+    if (entry) visited->nextLookUp = *entry;
+    if ((entry && !visited->listing->IsFolder(*entry)) ||
+        (!entry && KeptListingsShowNoFolder(trail_, root->folder, DrivePathNames(folderPath)))) {
       trail_.KeepShownAsNoFolder(folderPath);
       return kIoPathNotFound;
     }
@@ -211,7 +218,8 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
     if (tooOld && (madeAhead = readers_->TakeStillAsListed(folder.hostPath, aheadNode, aheadFiles)))
       tooOld = false;
     if (madeAhead && madeAhead->identity.device != device) madeAhead.reset();
-    if (aheadNode != 0) visit_ = Visit{std::string(folderPath), aheadNode, madeAhead != nullptr, {}};
+    if (aheadNode != 0)
+      visit_ = Visit{std::string(folderPath), aheadNode, madeAhead != nullptr, {}, names.Count()};
     if (madeAhead) visit_.files = std::move(aheadFiles);
     // A folder listed early while its step came: the visit takes the listing
     // as its own, and what follows from it is queued as from the walk's own.
@@ -477,7 +485,7 @@ void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<
                          *entry + 1, steps);
   }
   trail_.MarkAhead(at, node);
-  visit_ = Visit{std::string(folder), node, true, std::move(files)};
+  visit_ = Visit{std::string(folder), node, true, std::move(files), at};
   if (!readers_) readers_ = std::make_shared<AheadReaders>(aheadLimits_);
   const std::vector<std::string> early = LargeFoldersAhead(walk.test.get());
   readers_->Begin(walk, std::move(steps));
@@ -511,8 +519,34 @@ std::vector<std::string> PosixDriveFiles::LargeFoldersAhead(const AheadTest* tes
   return folders;
 }
 
+const ListingTrail::Level* PosixDriveFiles::VisitLevelOf(std::string_view path,
+                                                         std::string_view& name) const {
+  if (visit_.node == 0 || path.size() <= visit_.folder.size() + 1 || !path.starts_with(visit_.folder))
+    return nullptr;
+  // The visit's folder is a drive path such as "C:\\LETTERS" or "C:\\".
+  std::size_t at = visit_.folder.size();
+  if (visit_.folder.back() != '\\') {
+    if (path[at] != '\\') return nullptr;
+    ++at;
+  }
+  name = path.substr(at);
+  if (name.find('\\') != std::string_view::npos || name == "." || name == "..") return nullptr;
+  const ListingTrail::Level* level = trail_.At(visit_.depth);
+  return level && level->aheadNode == visit_.node ? level : nullptr;
+}
+
 bool PosixDriveFiles::AheadEntryOf(std::string_view path, const ListingTrail::Level*& level,
                                    std::uint32_t& index) {
+  // Mostly a file of the folder the walk visits now, found without taking its path apart.
+  std::string_view name;
+  if ((level = VisitLevelOf(path, name))) {
+    const auto found = level->listing->names.Find(name, level->nextLookUp);
+    if (found && !level->listing->IsFolder(*found)) {
+      level->nextLookUp = *found;
+      index = static_cast<std::uint32_t>(*found);
+      return true;
+    }
+  }
   // The file's entry in its folder's listing for this visit, which the file's steps are marked with.
   const DrivePathNames names(path);
   const DriveRoot* root = path.size() >= 2 && path[1] == ':' ? roots_.Find(path[0]) : nullptr;

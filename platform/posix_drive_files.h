@@ -138,7 +138,12 @@ class PosixDriveFiles : public DriveFiles {
     std::uint64_t node = 0;
     bool listedAhead = false;
     AheadFiles files;
+    std::size_t depth = 0;  // the folder's place on the trail: how many names its path has
   };
+  // The level of the visit's listing on the trail, when `path` names an
+  // entry right inside the visited folder (its name is `name` then); null
+  // otherwise, or when the trail holds another listing of it by now.
+  const ListingTrail::Level* VisitLevelOf(std::string_view path, std::string_view& name) const;
   Visit visit_;
   std::shared_ptr<AheadServed> lastServed_;
   const AheadReaders::Limits aheadLimits_;
