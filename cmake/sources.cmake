@@ -92,7 +92,8 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_read.cpp platform/posix_read.h
   platform/posix_read_ahead.cpp platform/posix_read_ahead.h
   platform/posix_ahead_plan.cpp
-  platform/posix_ahead_early.cpp)
+  platform/posix_ahead_early.cpp
+  platform/posix_ahead_takes.cpp platform/posix_ahead_spin.h)
 
 set(PARLIVO_QT_SOURCES
   platform/qt_accelerators.cpp platform/qt_accelerators.h

@@ -1,10 +1,11 @@
 // The walk ahead's plan: its steps kept in the walk's order, each with an
 // order number so that two places can be told apart without walking the
-// list, and the steps dropped from it, which a reader lets go of. Every
-// function here runs with the queue's lock held.
-#include "platform/posix_read_ahead.h"
-
+// list, and the steps dropped from it, which a reader lets go of; whether a
+// reader may take the next step, within the bounds of what is held ahead.
+// Every function here runs with the queue's lock held.
 #include <tuple>
+
+#include "platform/posix_read_ahead.h"
 
 namespace parlivo {
 
@@ -106,7 +107,8 @@ void AheadReaders::Remove(Plan::iterator at, std::vector<std::shared_ptr<Entry>>
 }
 
 void AheadReaders::SkipTaken() {
-  while (next_ != plan_.end() && (*next_)->state.load(std::memory_order_relaxed) != Entry::State::kQueued) ++next_;
+  while (next_ != plan_.end() && (*next_)->state.load(std::memory_order_relaxed) != Entry::State::kQueued)
+    ++next_;
 }
 
 void AheadReaders::PopBefore(Plan::iterator until, std::vector<std::shared_ptr<Entry>>& letGo) {
@@ -133,6 +135,72 @@ void AheadReaders::LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo) {
   for (std::shared_ptr<Entry>& entry : letGo)
     if (entry) graveyard_.push_back(std::move(entry));
   letGo.clear();
+}
+
+// What the readers may take, and what a step takes with it.
+
+bool AheadReaders::ReaderMayTakeNext() const {
+  if (earlyQueued_ > 0) return true;
+  if (next_ == plan_.end()) return false;
+  const AheadStep& step = (*next_)->step;
+  // A folder's further files are queued as the walk comes to them: no reader goes past them meanwhile.
+  if (step.kind == AheadStep::Kind::kMore) return false;
+  // A listing queues the steps below it, and a mark the folders after it:
+  // past this many queued, the walk is left to catch up.
+  if ((step.kind == AheadStep::Kind::kList || step.kind == AheadStep::Kind::kMoreFolders) &&
+      queued_ > kMostQueued)
+    return false;
+  // Each document ahead holds a reading program: past as many as there may
+  // be, the walk's order waits for one to be done.
+  if (step.HoldsDocument() && documents_ > 0 && documentsMaking_ >= documents_) return false;
+  // One step is always let through, however large, so that none waits for room forever.
+  if (heldSteps_ == 0) return true;
+  const std::size_t reserved = step.files.size() * walk_.firstBytes;
+  return heldSteps_ < limits_.mostSteps && heldBytes_ + reserved <= limits_.mostBytes;
+}
+
+bool AheadReaders::RoomRegained(std::size_t heldBefore) const {
+  // Not for every step taken: each wake costs the main thread a call.
+  const std::size_t mark = limits_.mostSteps * 3 / 4;
+  return heldBefore >= mark && heldSteps_ < mark && ReaderMayTakeNext();
+}
+
+void AheadReaders::Ready(Entry& entry) {
+  entry.step.test = walk_.test;
+  for (AheadFile& file : entry.step.files) {
+    file.test = entry.step.test.get();
+    if (!blocks_.empty() && file.firstBytes + 1 <= blockSize_) {
+      file.bytes = std::move(blocks_.back());
+      file.poolBlockSize = blockSize_;
+      blocks_.pop_back();
+    }
+  }
+}
+
+bool AheadReaders::ListedByAReader(std::string_view hostFolder) const {
+  return std::find(listing_.begin(), listing_.end(), hostFolder) != listing_.end();
+}
+
+AheadFiles AheadReaders::FilesOfListing(AheadStep& step) {
+  return AheadFiles{std::move(step.candidates),
+                    step.candidatesQueued,
+                    step.folder,
+                    step.depth,
+                    walk_.device,
+                    walk_.firstBytes,
+                    walk_.test};
+}
+
+AheadReaders::Plan::iterator AheadReaders::FindRead(std::uint64_t node, std::uint32_t index) {
+  const auto found = reads_.find(node);
+  if (found == reads_.end()) return plan_.end();
+  const auto ofListing = [&](Plan::iterator at) {
+    return at != plan_.end() && (*at)->step.kind == AheadStep::Kind::kRead && (*at)->step.node == node;
+  };
+  Plan::iterator at = found->second;
+  while (ofListing(at) && (*at)->step.files.back().index < index) ++at;
+  if (!ofListing(at) || (*at)->step.files.front().index > index) return plan_.end();
+  return at;
 }
 
 }  // namespace parlivo

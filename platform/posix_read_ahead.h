@@ -12,6 +12,11 @@
 // step that the walk has left behind: a reader may be held in a call to the
 // drive for long, or for good (a mount whose server never answers), and it
 // lets go of what that step opened when its call returns.
+//
+// One class, its jobs apart: the readers (posix_read_ahead.cpp), the plan
+// they take their steps from (posix_ahead_plan.cpp), the walk's takes
+// (posix_ahead_takes.cpp) and the folders listed early, before the plan
+// (posix_ahead_early.cpp).
 #pragma once
 
 #include <sys/types.h>
@@ -32,34 +37,10 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/posix_ahead_spin.h"
 #include "platform/posix_ahead_step.h"
 
 namespace parlivo {
-
-// A lock for the queue's few fields, held for a few instructions at a time
-// by the main thread and the readers: taken by spinning, since a lock that
-// sleeps makes each brush between two threads a pair of system calls.
-class SpinLock {
- public:
-  void lock() {
-    // Watched with plain loads while it is held, so that the waiting threads
-    // do not pull its line away from the holder.
-    for (int spins = 0; flag_.test_and_set(std::memory_order_acquire);) {
-      while (flag_.test(std::memory_order_relaxed)) {
-        if (++spins < 256) {
-          __builtin_ia32_pause();
-        } else {
-          std::this_thread::yield();  // the holder may have lost its processor
-        }
-      }
-    }
-  }
-  bool try_lock() { return !flag_.test_and_set(std::memory_order_acquire); }
-  void unlock() { flag_.clear(std::memory_order_release); }
-
- private:
-  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
-};
 
 // Six readers keep pace with the walk over files the system holds in memory
 // (15 processors, a round over 20,000 files: more only contend for the
