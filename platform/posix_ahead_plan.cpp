@@ -9,7 +9,18 @@
 
 namespace parlivo {
 
-void AheadReaders::InsertAfter(Plan::iterator at, std::vector<AheadStep> steps) {
+std::vector<std::shared_ptr<AheadReaders::Entry>> AheadReaders::MakeEntries(std::vector<AheadStep> steps) {
+  std::vector<std::shared_ptr<Entry>> entries;
+  entries.reserve(steps.size());
+  for (AheadStep& step : steps) {
+    auto entry = std::make_shared<Entry>();
+    entry->step = std::move(step);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void AheadReaders::InsertAfter(Plan::iterator at, std::vector<std::shared_ptr<Entry>> steps) {
   if (steps.empty()) return;
   const Plan::iterator before = at == plan_.end() ? plan_.begin() : std::next(at);
   const auto bounds = [&] {
@@ -24,9 +35,7 @@ void AheadReaders::InsertAfter(Plan::iterator at, std::vector<AheadStep> steps) 
   const std::uint64_t stride = (high - low) / (steps.size() + 1);
   Plan::iterator first = plan_.end();
   std::uint64_t order = low;
-  for (AheadStep& step : steps) {
-    auto entry = std::make_shared<Entry>();
-    entry->step = std::move(step);
+  for (std::shared_ptr<Entry>& entry : steps) {
     entry->order = order += stride;
     const Plan::iterator placed = plan_.insert(before, std::move(entry));
     (*placed)->self = placed;

@@ -15,6 +15,7 @@ void AheadReaders::Begin(AheadWalk walk, std::vector<AheadStep> steps) {
   if (threads_.empty()) StartReaders();
   std::vector<std::shared_ptr<Entry>> letGo;  // let go of once the lock is released
   letGo.push_back(std::move(taken_));
+  std::vector<std::shared_ptr<Entry>> entries = MakeEntries(std::move(steps));
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
@@ -25,7 +26,7 @@ void AheadReaders::Begin(AheadWalk walk, std::vector<AheadStep> steps) {
       blocks_.clear();
       blockSize_ = walk_.firstBytes + 1;
     }
-    InsertAfter(plan_.end(), std::move(steps));
+    InsertAfter(plan_.end(), std::move(entries));
     Publish();
     wake = idleReaders_ > 0 && ReaderMayTakeNext();
   }
@@ -39,11 +40,12 @@ void AheadReaders::UseTest(std::shared_ptr<const AheadTest> test) {
 }
 
 void AheadReaders::Continue(std::vector<AheadStep> steps, std::shared_ptr<const AheadTest> test) {
+  std::vector<std::shared_ptr<Entry>> entries = MakeEntries(std::move(steps));
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
     walk_.test = std::move(test);
-    InsertAfter(plan_.end(), std::move(steps));
+    InsertAfter(plan_.end(), std::move(entries));
     Publish();
     wake = idleReaders_ > 0 && ReaderMayTakeNext();
   }
@@ -250,13 +252,14 @@ std::shared_ptr<AheadFile> AheadReaders::TakeDocument(std::uint64_t node, std::u
 
 bool AheadReaders::MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, bool last) {
   std::vector<std::shared_ptr<Entry>> letGo;
+  std::vector<std::shared_ptr<Entry>> entries = MakeEntries(std::move(steps));
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
     const auto found = mores_.find(node);
     if (found == mores_.end()) return false;
     const Plan::iterator more = found->second;
-    InsertAfter(more == plan_.begin() ? plan_.end() : std::prev(more), std::move(steps));
+    InsertAfter(more == plan_.begin() ? plan_.end() : std::prev(more), std::move(entries));
     if (last) Remove(more, letGo);
     Publish();
     wake = idleReaders_ > 0 && ReaderMayTakeNext();

@@ -177,6 +177,7 @@ void AheadReaders::Readers(unsigned index) {
     if (firstDocument) disk_.notify_all();
     std::vector<AheadStep> following;
     if (!listedElsewhere) Make(*entry, walk, following);  // the step is this reader's alone while it makes it
+    std::vector<std::shared_ptr<Entry>> followingEntries = MakeEntries(std::move(following));
     lock.lock();
     inStep_[index] = false;
     listing_[index].clear();
@@ -186,7 +187,7 @@ void AheadReaders::Readers(unsigned index) {
         --heldSteps_;
         heldBytes_ -= entry->held;
       }
-      LetGoOfOwnStep(entry, following, lock);
+      LetGoOfOwnStep(entry, followingEntries, lock);
     } else if (early) {
       entry->state.store(Entry::State::kMade, std::memory_order_release);
     } else {
@@ -195,8 +196,8 @@ void AheadReaders::Readers(unsigned index) {
       heldBytes_ = heldBytes_ - entry->held + bytes;
       entry->held = bytes;
       entry->state.store(Entry::State::kMade, std::memory_order_release);
-      if (!following.empty()) {
-        InsertAfter(entry->self, std::move(following));
+      if (!followingEntries.empty()) {
+        InsertAfter(entry->self, std::move(followingEntries));
         wakeReaders = idleReaders_ > 0;
       }
     }
@@ -225,7 +226,8 @@ void AheadReaders::LetGoOfTheDropped(std::unique_lock<SpinLock>& lock) {
   lock.lock();
 }
 
-void AheadReaders::LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<AheadStep>& following,
+void AheadReaders::LetGoOfOwnStep(std::shared_ptr<Entry>& entry,
+                                  std::vector<std::shared_ptr<Entry>>& following,
                                   std::unique_lock<SpinLock>& lock) {
   lock.unlock();
   entry.reset();

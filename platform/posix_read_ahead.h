@@ -236,7 +236,13 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // when none.
   Plan::iterator FindRead(std::uint64_t node, std::uint32_t index);
   // Queues steps right after `at` (or at the front when it is the end).
-  void InsertAfter(Plan::iterator at, std::vector<AheadStep> steps);
+  void InsertAfter(Plan::iterator at, std::vector<AheadStep> steps) {
+    InsertAfter(at, MakeEntries(std::move(steps)));
+  }
+  // The same for entries made before the lock was taken, as the many steps
+  // that follow from a listing are: the lock is held only to link them in.
+  void InsertAfter(Plan::iterator at, std::vector<std::shared_ptr<Entry>> entries);
+  static std::vector<std::shared_ptr<Entry>> MakeEntries(std::vector<AheadStep> steps);
   // While the files come from the disk, a reader takes the first few files
   // of a Read step and leaves the rest queued right after them, so that the
   // walk, which waits for the step of the file it opens, waits for a few
@@ -261,7 +267,7 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   void LetGoOfTheDropped(std::unique_lock<SpinLock>& lock);
   // Lets go of a step dropped while a reader made it, and of the steps that
   // followed from it, with the lock held (it is let go of meanwhile).
-  void LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<AheadStep>& following,
+  void LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<std::shared_ptr<Entry>>& following,
                       std::unique_lock<SpinLock>& lock);
   // The main thread's wait for a reader to finish `entry`, when the walk
   // needs it, for at most `upTo`.
