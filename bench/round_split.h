@@ -42,6 +42,7 @@ class TimingDrive : public DriveFiles {
   void GiveUpListingsWhen(std::function<bool()> givesUp) override {
     drive_.GiveUpListingsWhen(std::move(givesUp));
   }
+  bool KnowsWhatFollows(std::string_view folder) override { return drive_.KnowsWhatFollows(folder); }
   void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
                  std::shared_ptr<const AheadTest> test) override;
   void EndReadAhead() override;

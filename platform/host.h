@@ -165,6 +165,12 @@ class DriveFiles {
   // `test` says it may go; OpenForReading of folder\name then serves those
   // bytes as they were read moments before, and FindFirst a listing made
   // moments before the visit. A new announcement replaces the one before.
+  // Where KnowsWhatFollows(folder) is true, the drive knows the names
+  // already (it listed the folder ahead for this visit) and is given none.
+  virtual bool KnowsWhatFollows(std::string_view folder) {
+    (void)folder;
+    return false;
+  }
   virtual void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names,
                          std::size_t firstBytes, std::shared_ptr<const AheadTest> test) {
     (void)folder, (void)names, (void)firstBytes, (void)test;

@@ -634,6 +634,11 @@ void PosixDriveFiles::GiveBackFirstBytes(std::unique_ptr<std::uint8_t[]> block) 
 
 void PosixDriveFiles::EndReadAhead() {
   if (readers_) readers_->DropAll();
+  // Made by the readers, and freed by them, after what DropAll closes.
+  std::vector<std::shared_ptr<const void>>& done = trail_.MadeAheadDone();
+  trail_.LetGoOfVisitEntries(done);
+  if (readers_) readers_->LetGoOf(done);
+  done.clear();
   visit_ = Visit{};
   for (LargeFolder& large : largeFolders_) large.visited = false;  // the next round comes to them anew
   lastServed_.reset();  // it holds its file's step, and so its folder, open

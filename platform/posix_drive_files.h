@@ -45,6 +45,9 @@ class PosixDriveFiles : public DriveFiles {
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
   int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override;
   void EndDocuments() override;
+  bool KnowsWhatFollows(std::string_view folder) override {
+    return readers_ && visit_.node != 0 && visit_.listedAhead && visit_.folder == folder;
+  }
   void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,
                  std::shared_ptr<const AheadTest> test) override;
   void EndReadAhead() override;

@@ -124,6 +124,7 @@ constexpr std::string_view kVisitWildcard = "*.*";
 }  // namespace
 
 void PrepareVisitEntries(FolderListing& listing, bool belowRoot) {
+  if (listing.names.Size() > kMostPreparedEntries) return;
   auto files = std::make_shared<std::vector<DirEntry>>();
   auto all = std::make_shared<std::vector<DirEntry>>();
   const std::size_t count = listing.names.Size();

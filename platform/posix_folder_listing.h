@@ -40,14 +40,19 @@ struct FolderListing {
   // ready by the reader that listed the folder ahead (PrepareVisitEntries):
   // its files for the file loop, and every entry for the look at its
   // folders, "." and ".." first below the root. Null when not made ready.
-  std::shared_ptr<const std::vector<DirEntry>> visitFiles, visitAll;
+  // Mutable: the main thread lets them go once the round is over (the
+  // listing is kept on the trail, and a later visit lists anew).
+  mutable std::shared_ptr<const std::vector<DirEntry>> visitFiles, visitAll;
   bool visitBelowRoot = false;  // whether visitAll begins with "." and ".."
   bool IsFolder(std::size_t i) const;
 };
 
 // Makes a listing's visit entries ready (FolderListing::visitFiles and
-// visitAll) for a folder at the root or `belowRoot`.
+// visitAll) for a folder at the root or `belowRoot`; not for a folder of
+// more than kMostPreparedEntries, whose visit builds them as it goes, with a
+// pump between pieces, and holds them only while it needs them.
 void PrepareVisitEntries(FolderListing& listing, bool belowRoot);
+inline constexpr std::size_t kMostPreparedEntries = 65536;
 // Whether a visit's listing asked with `mask` and `wildcard` hands out the
 // entries made ready, and which: the file loop's ("*.*" with every
 // attribute but hidden and folder) or the look at the folders' ("*.*" with

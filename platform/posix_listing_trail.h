@@ -87,6 +87,19 @@ class ListingTrail {
   // call, for their readers' threads to free: the main thread need not.
   std::vector<std::shared_ptr<const void>>& MadeAheadDone() { return madeAheadDone_; }
 
+  // Lets go of the visit entries made ready with the listings kept: they
+  // serve the visit they were made for, and the round is over.
+  // They go into `done`, to be freed where they were made.
+  void LetGoOfVisitEntries(std::vector<std::shared_ptr<const void>>& done) {
+    for (Level& level : levels_) {
+      if (!level.listing) continue;
+      if (level.listing->visitFiles) done.push_back(std::move(level.listing->visitFiles));
+      if (level.listing->visitAll) done.push_back(std::move(level.listing->visitAll));
+      level.listing->visitFiles.reset();
+      level.listing->visitAll.reset();
+    }
+  }
+
   // Forgets every listing, so that the next look goes to the drive itself.
   void Forget() {
     levels_.clear();

@@ -70,10 +70,14 @@ class TermsAheadTest : public AheadTest {
 
 void AnnounceCandidates(ChatState& state, const RoundRecord& round, const Text255& directory) {
   std::vector<std::string_view> names;
-  const std::vector<DirEntry>& entries = round.FileSearch.Entries();
-  names.reserve(entries.size());  // a folder of 200,000 files is announced at once
-  for (const DirEntry& entry : entries)
-    if (IsCandidateName(state.Text, entry.name)) names.push_back(entry.name);
+  // A drive that listed the folder ahead knows its candidates: a folder of
+  // 200,000 files took milliseconds to go through, without a pump.
+  if (!state.host.drives->KnowsWhatFollows(directory.view())) {
+    const std::vector<DirEntry>& entries = round.FileSearch.Entries();
+    names.reserve(entries.size());  // a folder of 200,000 files is announced at once
+    for (const DirEntry& entry : entries)
+      if (IsCandidateName(state.Text, entry.name)) names.push_back(entry.name);
+  }
   state.host.drives->ReadAhead(directory.view(), names, static_cast<std::size_t>(kReadLimit),
                                std::make_shared<const TermsAheadTest>(state));
 }

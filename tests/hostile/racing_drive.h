@@ -62,11 +62,15 @@ class RacingDrive : public DriveFiles {
     }
   }
   void EndReadAhead() override { drive_.EndReadAhead(); }
+  bool KnowsWhatFollows(std::string_view folder) override { return drive_.KnowsWhatFollows(folder); }
   void GiveBackFirstBytes(std::unique_ptr<std::uint8_t[]> block) override {
     drive_.GiveBackFirstBytes(std::move(block));
   }
-  void GiveUpListingsWhen(std::function<bool()> givesUp) override { drive_.GiveUpListingsWhen(std::move(givesUp)); }
-  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length, AheadFinding& finding) override {
+  void GiveUpListingsWhen(std::function<bool()> givesUp) override {
+    drive_.GiveUpListingsWhen(std::move(givesUp));
+  }
+  const AheadTest* FindingOfLastOpen(std::string_view path, std::size_t length,
+                                     AheadFinding& finding) override {
     return drive_.FindingOfLastOpen(path, length, finding);
   }
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
@@ -77,7 +81,8 @@ class RacingDrive : public DriveFiles {
     if (inner) file = std::make_unique<CountingFile>(*this, opens.size() - 1, std::move(inner));
     return code;
   }
-  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override {
+  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file,
+                   const DocumentWait& wait) override {
     return drive_.OpenDocument(path, file, wait);
   }
   void EndDocuments() override { drive_.EndDocuments(); }
