@@ -79,30 +79,44 @@ void AheadReaders::AwaitDocumentsLetGo(std::chrono::milliseconds upTo) {
   mainWaits_ = false;
 }
 
+bool AheadReaders::ListingUnderWay(std::string_view hostFolder) const {
+  const auto found = lists_.find(hostFolder);
+  return (found != lists_.end() &&
+          (*found->second)->state.load(std::memory_order_relaxed) == Entry::State::kMaking) ||
+         ListedByAReader(hostFolder);
+}
+
 bool AheadReaders::ListingBeingMade(std::string_view hostFolder, std::chrono::microseconds upTo) {
   std::unique_lock lock(mutex_);
-  const auto making = [&] {
-    const auto found = lists_.find(hostFolder);
-    return (found != lists_.end() &&
-            (*found->second)->state.load(std::memory_order_relaxed) == Entry::State::kMaking) ||
-           ListedByAReader(hostFolder);
-  };
-  if (!making()) return false;
+  return StillListing(lock, hostFolder, upTo);
+}
+
+bool AheadReaders::StillListing(std::unique_lock<SpinLock>& lock, std::string_view hostFolder,
+                                std::chrono::microseconds upTo) {
+  if (!ListingUnderWay(hostFolder)) return false;
   mainWaits_ = true;
-  const bool still = !made_.wait_for(lock, upTo, [&] { return !making(); });
+  const bool still = !made_.wait_for(lock, upTo, [&] { return !ListingUnderWay(hostFolder); });
   mainWaits_ = false;
   return still;
 }
 
 std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFolder, std::uint64_t& node,
-                                                         AheadFiles& files, bool& tooOld) {
+                                                         AheadFiles& files, bool& tooOld,
+                                                         std::optional<std::chrono::microseconds> upTo,
+                                                         bool* making) {
   tooOld = false;
+  if (making) *making = false;
   std::vector<std::shared_ptr<Entry>> letGo;
   letGo.push_back(std::move(taken_));  // the walk is done with the files of the folder before
   std::unique_ptr<FolderListing> listing;
   bool wake = false;
   {
     std::unique_lock lock(mutex_);
+    // A large folder takes a reader a while: the walk serves the window system between two looks.
+    if (upTo && making && StillListing(lock, hostFolder, *upTo)) {
+      *making = true;
+      return nullptr;
+    }
     const auto found = lists_.find(hostFolder);
     if (found == lists_.end()) return nullptr;
     const Plan::iterator at = found->second;

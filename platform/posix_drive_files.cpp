@@ -208,12 +208,16 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
     // served meanwhile, as it is while the walk lists one itself.
     if (readers_ && pump) {
       const std::function<bool()> givesUp = listingsGiveUp_;  // a handler in the pump may change it
-      while (readers_->ListingBeingMade(folder.hostPath, std::chrono::microseconds(500))) {
+      for (bool making = true; making;) {
+        madeAhead = readers_->TakeListing(folder.hostPath, aheadNode, aheadFiles, tooOld,
+                                          std::chrono::microseconds(500), &making);
+        if (!making) break;
         pump->Pump();
         if (givesUp && givesUp()) return kIoPathNotFound;  // the listing is left to its reader
       }
+    } else if (readers_) {
+      madeAhead = readers_->TakeListing(folder.hostPath, aheadNode, aheadFiles, tooOld);
     }
-    if (readers_) madeAhead = readers_->TakeListing(folder.hostPath, aheadNode, aheadFiles, tooOld);
     // Made earlier than a moment ago, it serves where the folder stands as it was listed.
     if (tooOld && (madeAhead = readers_->TakeStillAsListed(folder.hostPath, aheadNode, aheadFiles)))
       tooOld = false;

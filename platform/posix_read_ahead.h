@@ -103,8 +103,14 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // A listing made earlier than a moment ago (`tooOld`: the walk waited for
   // a document meanwhile, say) is not handed out, but what followed from it
   // stays queued until the walk's own listing settles it (SettleTooOld).
+  // Given `upTo` and `making`, it first waits at most `upTo` while a reader
+  // is still listing the folder (as ListingBeingMade), and returns null with
+  // `making` when one still is: the walk serves the window system and asks
+  // again. One look at the queue where the listing is made already.
   std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node,
-                                             AheadFiles& files, bool& tooOld);
+                                             AheadFiles& files, bool& tooOld,
+                                             std::optional<std::chrono::microseconds> upTo = std::nullopt,
+                                             bool* making = nullptr);
   // What followed from the listing of `hostFolder` marked `node`, made too
   // early: kept, with `files` filled in as TakeListing fills them, when
   // `listed`, the walk's own listing of the folder, lists what it listed;
@@ -291,6 +297,12 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::unique_ptr<FolderListing> TakeIfStillAsListed(const std::shared_ptr<Entry>& entry,
                                                      StillThere stillThere);
 
+  // Whether a reader is making the listing of `hostFolder`, or is inside it
+  // for a step dropped since, with the lock held; and the wait of at most
+  // `upTo` for that to end, true when it did not.
+  bool ListingUnderWay(std::string_view hostFolder) const;
+  bool StillListing(std::unique_lock<SpinLock>& lock, std::string_view hostFolder,
+                    std::chrono::microseconds upTo);
   // Whether a reader is inside the listing of `hostFolder`, with the lock held.
   bool ListedByAReader(std::string_view hostFolder) const;
   // Whether readers that stopped for room should hear that a good part is free again.
