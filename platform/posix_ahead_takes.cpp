@@ -86,11 +86,6 @@ bool AheadReaders::ListingUnderWay(std::string_view hostFolder) const {
          ListedByAReader(hostFolder);
 }
 
-bool AheadReaders::ListingBeingMade(std::string_view hostFolder, std::chrono::microseconds upTo) {
-  std::unique_lock lock(mutex_);
-  return StillListing(lock, hostFolder, upTo);
-}
-
 bool AheadReaders::StillListing(std::unique_lock<SpinLock>& lock, std::string_view hostFolder,
                                 std::chrono::microseconds upTo) {
   if (!ListingUnderWay(hostFolder)) return false;

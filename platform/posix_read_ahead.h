@@ -104,9 +104,11 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // a document meanwhile, say) is not handed out, but what followed from it
   // stays queued until the walk's own listing settles it (SettleTooOld).
   // Given `upTo` and `making`, it first waits at most `upTo` while a reader
-  // is still listing the folder (as ListingBeingMade), and returns null with
-  // `making` when one still is: the walk serves the window system and asks
-  // again. One look at the queue where the listing is made already.
+  // is still listing the folder, for the walk's visit or for a step dropped
+  // since, and returns null with `making` when one still is: a large folder
+  // takes a while, and the walk serves the window system meanwhile, as it
+  // does while it lists one itself, and asks again. One look at the queue
+  // where the listing is made already.
   std::unique_ptr<FolderListing> TakeListing(std::string_view hostFolder, std::uint64_t& node,
                                              AheadFiles& files, bool& tooOld,
                                              std::optional<std::chrono::microseconds> upTo = std::nullopt,
@@ -138,11 +140,6 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::unique_ptr<FolderListing> TakeEarlyListing(std::string_view hostFolder);
   static constexpr std::size_t kMostEarly = 4;
 
-  // Whether a reader is still listing `hostFolder` after waiting `upTo` for
-  // it, for the walk's visit or for a step dropped since: a large folder takes
-  // a while, and the walk serves the window system meanwhile, as it does
-  // while it lists one itself.
-  bool ListingBeingMade(std::string_view hostFolder, std::chrono::microseconds upTo);
   // Queues the steps that follow from the walk's own listing of the folder
   // just taken, before all others, and tests with `test` from now on.
   void Continue(std::vector<AheadStep> steps, std::shared_ptr<const AheadTest> test);
