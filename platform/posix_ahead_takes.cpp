@@ -35,6 +35,8 @@ void AheadReaders::Begin(AheadWalk walk, std::vector<AheadStep> steps) {
 }
 
 void AheadReaders::UseTest(std::shared_ptr<const AheadTest> test) {
+  // Only the main thread changes the walk, so it may look at it without the lock.
+  if (walk_.test == test) return;
   std::lock_guard lock(mutex_);
   walk_.test = std::move(test);
 }

@@ -120,7 +120,12 @@ Next TestLines(ChatState& state, RoundRecord& round) {
 }
 
 Next ScanFile(ChatState& state, RoundRecord& round, const Text255& directory, const Text255& name) {
-  if (!state.MemorizedLoaded) state.CurrentFile = directory + "\\" + name;
+  if (!state.MemorizedLoaded) {
+    // directory + "\\" + name, cut at 255 as that would be, put together in place.
+    state.CurrentFile = directory;
+    state.CurrentFile += '\\';
+    state.CurrentFile += name.view();
+  }
   state.SourceFile = state.CurrentFile;
   state.MemorizedLoaded = false;
   round.Loaded = ReadSection(state, state.SectionNo);

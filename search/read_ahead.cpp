@@ -51,6 +51,20 @@ class TermsAheadTest : public AheadTest {
   // A document's text is what the file loop reads and tests: the drive reads that ahead.
   bool ReadsAsDocument(std::string_view name) const override { return ReadAsDocument(rule_, name); }
 
+  // Whether it is the test a new one made for the chat now would be.
+  bool MadeFor(const ChatState& state) const {
+    if (state.Text != rule_ || walkEntersAll_ != (state.Exploring && !state.AreasOnly)) return false;
+    std::size_t at = 0;
+    if (state.QueryStatus != kQueryRefused) {
+      for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter) {
+        if (state.Term(letter).empty()) continue;
+        if (at == terms_.size() || terms_[at] != state.Term(letter).view()) return false;
+        ++at;
+      }
+    }
+    return at == terms_.size();
+  }
+
   // Whether it was made for the chat's text and the terms that `view` has now.
   bool Fits(const ChatState& state, const QueryView& view) const {
     if (state.Text != rule_ || view.termCount != view_.termCount) return false;
@@ -68,7 +82,7 @@ class TermsAheadTest : public AheadTest {
 
 }  // namespace
 
-void AnnounceCandidates(ChatState& state, const RoundRecord& round, const Text255& directory) {
+void AnnounceCandidates(ChatState& state, RoundRecord& round, const Text255& directory) {
   std::vector<std::string_view> names;
   // A drive that listed the folder ahead knows its candidates: a folder of
   // 200,000 files took milliseconds to go through, without a pump.
@@ -78,8 +92,12 @@ void AnnounceCandidates(ChatState& state, const RoundRecord& round, const Text25
     for (const DirEntry& entry : entries)
       if (IsCandidateName(state.Text, entry.name)) names.push_back(entry.name);
   }
+  // The same test while the chat's text, terms and walk are those it was made
+  // for: the drive then takes it without a look at its queue.
+  const auto* given = static_cast<const TermsAheadTest*>(round.AheadTestGiven.get());
+  if (!given || !given->MadeFor(state)) round.AheadTestGiven = std::make_shared<const TermsAheadTest>(state);
   state.host.drives->ReadAhead(directory.view(), names, static_cast<std::size_t>(kReadLimit),
-                               std::make_shared<const TermsAheadTest>(state));
+                               round.AheadTestGiven);
 }
 
 bool FindingReadAhead(ChatState& state, const QueryView& view, std::string_view raw, AheadFinding& finding) {

@@ -16,7 +16,7 @@
 namespace parlivo {
 
 // After the listing of `directory` (no closing backslash) was started in round.FileSearch.
-void AnnounceCandidates(ChatState& state, const RoundRecord& round, const Text255& directory);
+void AnnounceCandidates(ChatState& state, RoundRecord& round, const Text255& directory);
 // What the drive's test found in `raw`, the section just loaded, when it ran
 // on exactly those bytes for the chat's text and the terms that `view` has
 // now, and the view needs a term; false otherwise.

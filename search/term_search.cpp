@@ -133,9 +133,12 @@ bool OccursCaseBlind(std::string_view text, std::string_view term) {
 
 bool HoldsCaseBlind(std::string_view text, std::string_view piece) {
   if (piece.empty()) return true;
-  for (std::size_t at = text.find(piece.front());
-       at != std::string_view::npos && at + piece.size() <= text.size();
-       at = text.find(piece.front(), at + 1)) {
+  // A plain loop: the texts are names and paths, too short for a search of
+  // the first character to pay for its setting out, and the walk asks this
+  // of every path and name.
+  const char first = piece.front();
+  for (std::size_t at = 0; at + piece.size() <= text.size(); ++at) {
+    if (text[at] != first) continue;
     std::size_t j = 1;
     while (j < piece.size() && LowerChar(text[at + j]) == piece[j]) ++j;
     if (j == piece.size()) return true;

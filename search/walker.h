@@ -17,6 +17,8 @@ struct RoundRecord {
   Text255 SavedFile;
   SearchRec FileSearch;
   bool Loaded = false;
+  // The test the last announcement gave the drive, given again while it still fits the chat.
+  std::shared_ptr<const AheadTest> AheadTestGiven;
 };
 
 void SearchRound(ChatState& state);
