@@ -11,6 +11,8 @@ namespace parlivo {
 
 // A copy of the text with A-Z mapped to a-z.
 Text255 LowerAscii(std::string_view text);
+// The same, on the text itself: the walk lowers every path it goes into.
+void LowerAsciiInPlace(Text255& text);
 
 // Strips leading and trailing blanks (only code 32) and lower-cases A-Z, in place.
 template <std::size_t N>

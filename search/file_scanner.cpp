@@ -210,7 +210,9 @@ void ScanDirectoryFiles(ChatState& state, RoundRecord& round, const Text255& dir
   if (EndsInBackslash(d.view())) d.Truncate(d.size() - 1);
 
   DriveFiles& drive = *state.host.drives;
-  const Text255 pattern = d + "\\" + round.FileMask;
+  Text255 pattern = d;  // d + "\\" + the mask, put together in place
+  pattern += '\\';
+  pattern += round.FileMask.view();
   if (drive.FindFirst(pattern.view(), kFileListMask, round.FileSearch, state.host.pump) != kIoOk) {
     state.CurrentFile = round.SavedFile;
     return;

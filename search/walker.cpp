@@ -50,7 +50,8 @@ void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {
   if (state.StopChat) return;
 
   SearchRec listing;
-  const Text255 pattern = p + (EndsInBackslash(p.view()) ? "*.*" : "\\*.*");
+  Text255 pattern = p;  // put together in place
+  pattern += EndsInBackslash(p.view()) ? "*.*" : "\\*.*";
   if (state.host.drives->FindFirst(pattern.view(), kSubdirectoryMask, listing, state.host.pump) != kIoOk)
     return;
   // The first entry is passed over unexamined: "." in a subdirectory, and in
@@ -68,7 +69,7 @@ void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {
     bool enter = state.Exploring || state.Form1.ListBox1.IndexOf(p.view()) >= 0;
     if (enter) {
       // From here on the walk goes down, and records what answered, in lower case.
-      p = LowerAscii(p.view());
+      LowerAsciiInPlace(p);
       enter = InSelectedArea(state, p);
     }
     if (enter) WalkDirectory(state, round, p);
