@@ -13,7 +13,11 @@ constexpr double kFewestForTwo = 1.7, kMostForTwo = 2.3;
 MeasuredRound Measure(const std::vector<ReadSample>& samples, std::uint64_t from, std::uint64_t bytes) {
   const double start = MomentOf(samples, from + static_cast<std::uint64_t>(bytes * kFromShare));
   const double end = MomentOf(samples, from + static_cast<std::uint64_t>(bytes * kToShare));
-  return {start, (end - start) / (kToShare - kFromShare), bytes};
+  const auto scaled = [&](double ReadSample::*figure) {
+    return (FigureAt(samples, end, figure) - FigureAt(samples, start, figure)) / (kToShare - kFromShare);
+  };
+  return {start, (end - start) / (kToShare - kFromShare), bytes, scaled(&ReadSample::mainRunMs),
+          scaled(&ReadSample::mainWaitMs)};
 }
 
 }  // namespace
@@ -51,6 +55,16 @@ double MomentOf(const std::vector<ReadSample>& samples, std::uint64_t bytes) {
   const double share =
       static_cast<double>(bytes - before.bytes) / static_cast<double>(after->bytes - before.bytes);
   return before.ms + share * (after->ms - before.ms);
+}
+
+double FigureAt(const std::vector<ReadSample>& samples, double ms, double ReadSample::*figure) {
+  const auto after = std::lower_bound(samples.begin(), samples.end(), ms,
+                                      [](const ReadSample& s, double m) { return s.ms < m; });
+  if (after == samples.begin()) return samples.front().*figure;
+  if (after == samples.end()) return samples.back().*figure;
+  const ReadSample& before = *(after - 1);
+  const double share = (ms - before.ms) / (after->ms - before.ms);
+  return before.*figure + share * ((*after).*figure - before.*figure);
 }
 
 std::vector<MeasuredRound> RoundsOf(const std::vector<ReadSample>& samples,

@@ -10,10 +10,12 @@
 
 namespace parlivo::bench {
 
-// The process's bytes read so far, at a moment (ms from the start of watching).
+// The process's bytes read so far, at a moment (ms from the start of watching),
+// and its main thread's time so far on a processor and waiting for one.
 struct ReadSample {
   double ms = 0;
   std::uint64_t bytes = 0;
+  double mainRunMs = 0, mainWaitMs = 0;
 };
 
 // A stretch of reading between two pauses.
@@ -31,6 +33,8 @@ std::vector<ReadStretch> StretchesOfReading(const std::vector<ReadSample>& sampl
 
 // The moment the bytes read reached `bytes`, between the samples around it.
 double MomentOf(const std::vector<ReadSample>& samples, std::uint64_t bytes);
+// A figure of the samples at a moment, between the samples around it.
+double FigureAt(const std::vector<ReadSample>& samples, double ms, double ReadSample::*figure);
 
 // One round as measured: the time it took to read its bytes from 3 % to 97 %
 // of them, scaled to the whole (so that the round's first and last moments,
@@ -38,6 +42,7 @@ double MomentOf(const std::vector<ReadSample>& samples, std::uint64_t bytes);
 struct MeasuredRound {
   double startMs = 0, ms = 0;
   std::uint64_t bytes = 0;
+  double mainRunMs = 0, mainWaitMs = 0;  // of the main thread, scaled as the time is
 };
 
 // The rounds of the stretches: a stretch of about twice the bytes of the

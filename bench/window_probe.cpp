@@ -12,9 +12,10 @@
 // prints "ready" once it watches, then waits for STRETCHES stretches of
 // reading (the first round of a message and the round that follows it at
 // once make one) and prints a line for each round found in them:
-//   round=N ms=... bytes=... unserved_ms=...
-// (unserved_ms: the longest wait for a ping's answer sent during the round,
-// -1 without --ping) and the longest wait outside the rounds.
+//   round=N ms=... bytes=... main_run_ms=... main_wait_ms=... unserved_ms=...
+// (the main thread's time on a processor and waiting for one, from its
+// schedstat; unserved_ms: the longest wait for a ping's answer sent during
+// the round, -1 without --ping) and the longest wait outside the rounds.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -56,6 +57,18 @@ bool ReadBytes(int io, std::uint64_t& bytes) {
   const char* field = std::strstr(text, "rchar:");
   if (!field) return false;
   bytes = std::strtoull(field + 6, nullptr, 10);
+  return true;
+}
+
+// The main thread's time on a processor and waiting for one, from its schedstat.
+bool ReadSchedule(int schedstat, double& runMs, double& waitMs) {
+  char text[128];
+  const ssize_t n = pread(schedstat, text, sizeof text - 1, 0);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  char* end = nullptr;
+  runMs = std::strtoull(text, &end, 10) / 1e6;
+  waitMs = std::strtoull(end, nullptr, 10) / 1e6;
   return true;
 }
 
@@ -191,20 +204,26 @@ double LongestWait(const std::vector<WindowPinger::Ping>& pings, double fromMs, 
 
 int Watch(int pid, std::size_t stretchesWanted, xcb_window_t window, double timeoutMs) {
   const std::string path = "/proc/" + std::to_string(pid) + "/io";
+  const std::string schedule = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat";
   const int io = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (io < 0) {
+  const int schedstat = open(schedule.c_str(), O_RDONLY | O_CLOEXEC);
+  if (io < 0 || schedstat < 0) {
     std::perror(path.c_str());
     return 1;
   }
+  const auto sample = [&](double ms, ReadSample& s) {
+    s.ms = ms;
+    return ReadBytes(io, s.bytes) && ReadSchedule(schedstat, s.mainRunMs, s.mainWaitMs);
+  };
   prctl(PR_SET_TIMERSLACK, 1UL);  // wake on time, not up to 50 microseconds late
   std::unique_ptr<WindowPinger> pinger;
   if (window != 0) pinger = std::make_unique<WindowPinger>(window);
 
   const double start = NowMs();
   SampleLog log;
-  std::uint64_t bytes = 0;
-  if (!ReadBytes(io, bytes)) return 1;
-  log.Add({0, bytes});
+  ReadSample now{};
+  if (!sample(0, now)) return 1;
+  log.Add(now);
   std::printf("ready\n");
   std::fflush(stdout);
   bool gone = false;
@@ -217,15 +236,14 @@ int Watch(int pid, std::size_t stretchesWanted, xcb_window_t window, double time
       const timespec step{0, kSampleEveryNs};
       clock_nanosleep(CLOCK_MONOTONIC, 0, &step, nullptr);
     }
-    const double now = NowMs() - start;
-    if (!ReadBytes(io, bytes)) {
+    if (!sample(NowMs() - start, now)) {
       gone = true;
       break;
     }
-    log.Add({now, bytes});
-    if (pinger) pinger->Serve(now);
-    if (now > timeoutMs) break;
-    if (now - log.LastChangeMs() >= kPauseMs &&
+    log.Add(now);
+    if (pinger) pinger->Serve(now.ms);
+    if (now.ms > timeoutMs) break;
+    if (now.ms - log.LastChangeMs() >= kPauseMs &&
         StretchesOfReading(log.All(), kPauseMs, kFewestRoundBytes).size() >= stretchesWanted)
       break;
   }
@@ -236,8 +254,8 @@ int Watch(int pid, std::size_t stretchesWanted, xcb_window_t window, double time
   const auto& pings = pinger ? pinger->pings : none;
   int n = 0;
   for (const MeasuredRound& round : rounds) {
-    std::printf("round=%d ms=%.2f bytes=%llu unserved_ms=%.2f\n", ++n, round.ms,
-                static_cast<unsigned long long>(round.bytes),
+    std::printf("round=%d ms=%.2f bytes=%llu main_run_ms=%.2f main_wait_ms=%.2f unserved_ms=%.2f\n", ++n,
+                round.ms, static_cast<unsigned long long>(round.bytes), round.mainRunMs, round.mainWaitMs,
                 LongestWait(pings, round.startMs, round.startMs + round.ms));
   }
   double outside = -1;

@@ -77,11 +77,12 @@ cp "$work/probe.out" "$work/pinged.out"
 xdotool key alt+e  # End Chat
 
 field() { sed -n "s/.*\<$1=\([-0-9.]*\).*/\1/p"; }
-round_ms=()
+round_ms=() run_ms=() wait_ms=()
 for n in $(seq 2 $((runs + 1))); do
-  ms="$(grep "^round=$n " "$work/rounds.out" | field ms)"
-  [ -n "$ms" ] || { echo "$name: round $n not found in:" >&2; cat "$work/rounds.out" >&2; exit 1; }
-  round_ms+=("$ms")
+  line="$(grep "^round=$n " "$work/rounds.out")" || { echo "$name: round $n not found in:" >&2; cat "$work/rounds.out" >&2; exit 1; }
+  round_ms+=("$(field ms <<<"$line")")
+  run_ms+=("$(field main_run_ms <<<"$line")")
+  wait_ms+=("$(field main_wait_ms <<<"$line")")
 done
 first_ms="$(grep '^round=1 ' "$work/rounds.out" | field ms)"
 bytes="$(grep '^round=2 ' "$work/rounds.out" | field bytes)"
@@ -94,6 +95,7 @@ echo "ripgrep (all threads), warm, ms: ${rg_ms[*]}; median $rg_median"
 echo "the round in the real window, warm (rounds 2 to $((runs + 1))), ms: ${round_ms[*]}; median $round_median"
 awk -v ms="$first_ms" -v b="$bytes" 'BEGIN { printf "  first round of the message %.2f ms; %.1f MB read a round\n", ms, b / 1e6 }'
 echo "  (each timed from 3 % to 97 % of the bytes the process read in it, scaled to the whole)"
+echo "  the main thread in a warm round (medians): on a processor $(median "${run_ms[@]}") ms, waiting for one $(median "${wait_ms[@]}") ms"
 [ -n "$unserved" ] && echo "the longest the window went unserved in a round (pinged over two more): $unserved ms"
 awk -v r="$round_median" -v f="$fastest" -v g="$rg_median" 'BEGIN {
   verdict = r / g <= 1.0 ? "met" : (f / g <= 1.0 ? "met only in some runs" : "MISSED")
