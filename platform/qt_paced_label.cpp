@@ -35,10 +35,13 @@ class Pacing : public QObject {
   }
 
   void Changed() {
-    if (Shown::Of(model_) == shown_ && InFrame()) {
-      held_ = true;
-      if (!frameEnd_.isActive()) frameEnd_.start(std::max<qint64>(0, frameMs_ - lastPaint_.elapsed()));
-      return;
+    if (Shown::Of(model_) == shown_) {
+      if (held_) return;  // the frame's end shows it
+      if (InFrame()) {
+        held_ = true;
+        frameEnd_.start(std::max<qint64>(0, frameMs_ - lastPaint_.elapsed()));
+        return;
+      }
     }
     ShowNow();
   }
