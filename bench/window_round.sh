@@ -37,6 +37,7 @@ rg_once() {
     "$tree" >/dev/null || status=$?
   [ "$status" -eq 1 ] || { echo "$name: rg ended with $status" >&2; exit 1; }
 }
+load="$(cut -d' ' -f1-3 /proc/loadavg)"
 rg_once  # the warm-up, which warms the page cache for the first round too
 rg_ms=()
 for _ in $(seq "$runs"); do
@@ -91,13 +92,16 @@ round_median="$(median "${round_ms[@]}")"
 rg_median="$(median "${rg_ms[@]}")"
 fastest="$(printf '%s\n' "${round_ms[@]}" | sort -g | head -1)"
 
+echo "over $tree; load average at the start $load"
 echo "ripgrep (all threads), warm, ms: ${rg_ms[*]}; median $rg_median"
 echo "the round in the real window, warm (rounds 2 to $((runs + 1))), ms: ${round_ms[*]}; median $round_median"
 awk -v ms="$first_ms" -v b="$bytes" 'BEGIN { printf "  first round of the message %.2f ms; %.1f MB read a round\n", ms, b / 1e6 }'
 echo "  (each timed from 3 % to 97 % of the bytes the process read in it, scaled to the whole)"
 echo "  the main thread in a warm round (medians): on a processor $(median "${run_ms[@]}") ms, waiting for one $(median "${wait_ms[@]}") ms"
-[ -n "$unserved" ] && echo "the longest the window went unserved in a round (pinged over two more): $unserved ms"
-awk -v r="$round_median" -v f="$fastest" -v g="$rg_median" 'BEGIN {
+echo "the longest the window went unserved in a round (pinged over two more): ${unserved:--1} ms"
+awk -v r="$round_median" -v f="$fastest" -v g="$rg_median" -v u="${unserved:--1}" 'BEGIN {
   verdict = r / g <= 1.0 ? "met" : (f / g <= 1.0 ? "met only in some runs" : "MISSED")
-  printf "Target:\n  warm round in the real window within 1.0 x ripgrep (aim 0.8): %.2f x  %s\n", r / g, verdict
+  printf "Targets:\n  warm round in the real window within 1.0 x ripgrep (aim 0.8): %.2f x  %s\n", r / g, verdict
+  if (u < 0) print "  the window served at least every 10 ms in a round: not measured (no ping was answered)"
+  else printf "  the window served at least every 10 ms in a round: longest unserved %.2f ms  %s\n", u, u <= 10 ? "met" : "MISSED"
 }'
