@@ -1,6 +1,6 @@
 // A label whose caption changes far more often than a screen shows frames:
-// the progress dots change with every file the search takes up, some
-// 200,000 times a second on a warm drive. Each new caption set in the widget
+// the progress dots change with every file the search takes up, hundreds of
+// thousands of times a second on a warm drive. Each new caption set in the widget
 // costs Qt a restyle of its size, a posted layout request, a region marked
 // dirty and a paint; so the caption goes to the widget, and is painted, at
 // most once a frame, and always the last one: a caption that comes within
