@@ -35,7 +35,9 @@ echo
 echo "== the round in the real window"
 seed=1
 args=("$@")
-for ((i = 0; i + 1 < ${#args[@]}; i++)); do [ "${args[i]}" = --seed ] && seed="${args[i + 1]}"; done
+for ((i = 0; i + 1 < ${#args[@]}; i++)); do
+  if [ "${args[i]}" = --seed ]; then seed="${args[i + 1]}"; fi
+done
 "$build/bench/round_benchmark" --make-tree "$tree" 20000 "$seed"
 sync
 bash "$root/bench/window_round.sh" "$build" "$tree" 5
