@@ -1,20 +1,23 @@
 // How fast, responsive and lean one search round is. The round is the
 // program's own: the walker and file scanner over the POSIX drive layer, the
-// text loader, the workspace model and the Qt event pump under a QApplication
-// on the offscreen platform, with a query that no file answers, so that every
-// text file is read and tested. Beside each round, on the same tree and with
-// the page cache just as warm, grep looks for the same word in the same files,
-// ripgrep too, on all threads and on one, and the floor (walk_read_floor)
-// only walks the tree and reads them.
+// text loader, the workspace model and the Qt event pump, in the program's
+// main window (bench/round_window.h), with a query that no file answers, so
+// that every text file is read and tested. Beside each round, on the same
+// tree and with the page cache just as warm, grep looks for the same word in
+// the same files, ripgrep too, on all threads and on one, and the floor
+// (walk_read_floor) only walks the tree and reads them.
 //
-//   round_benchmark [--sizes 2000,20000] [--large] [--cold] [--runs 5] [--seed 1] [--tree DIR]
+//   round_benchmark [--sizes 2000,20000] [--large] [--cold] [--runs 5] [--seed 1] [--tree DIR] [--offscreen]
 //
 // makes one tree per size in a temporary folder (--large adds one of 200,000
 // text files, and one of a single folder of 200,000 small text files, which
 // take a while; trees of 20,000 text files and more hold a camera folder of
 // 20,000 pictures) and measures each in a fresh process of
 // its own (so that peak memory is the round's alone), then prints the table
-// and the targets. --tree measures the folder DIR as it stands instead.
+// and the targets. --tree measures the folder DIR as it stands instead. The
+// window is on an X server of the benchmark's own (Xvfb, bench/x_server.h),
+// as the program's is on one, unless --offscreen or QT_QPA_PLATFORM says
+// otherwise.
 // --cold measures each tree a second time with its page cache dropped before
 // every run of every contender, as a drive not read since the machine started.
 // --readers and --ahead-kb set the drive's read-ahead (0 readers: none), for
@@ -61,6 +64,8 @@
 #include "bench/round_report.h"
 #include "bench/round_split.h"
 #include "bench/round_today.h"
+#include "bench/round_window.h"
+#include "bench/x_server.h"
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
 #include "platform/qt_event_pump.h"
@@ -102,7 +107,7 @@ struct Contender {
 // is not known. Prints one line of name=value pairs.
 int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, int runs, bool cold,
                 AheadReaders::Limits readAhead, bool roundsOnly) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrepareProgramsApplication();
   QApplication app(argc, argv);
 
   auto chat = std::make_unique<ChatState>();
@@ -114,6 +119,7 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
   ClockRandom random;
   NoPictures pictures;
   PrepareRoundChat(state, drive, pump, random, pictures);
+  RoundWindow window(state);
   UseTextRuleOfMeasurement(state);
   SetUpQuery(state, Text255(kAbsentWord));
   if (state.QueryStatus != kQueryAccepted) {
@@ -289,8 +295,30 @@ bool MeasureOneFolder(long files, int runs, std::uint64_t seed, bool cold, std::
   return true;
 }
 
+// Where the measuring processes make their window: on an X server of the
+// benchmark's own, as the program's window is on one, unless --offscreen or
+// QT_QPA_PLATFORM says otherwise. Tells which, for the printout.
+std::string ChooseWindowSystem(bool offscreen, std::unique_ptr<XServer>& x) {
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM"))
+    return std::string("Qt's platform ") + platform + ", as QT_QPA_PLATFORM says";
+  if (!offscreen) {
+    x = std::make_unique<XServer>();
+    if (!x->Display().empty()) {
+      setenv("DISPLAY", x->Display().c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      return "an X server of its own (Xvfb " + x->Display() + ")";
+    }
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return offscreen ? "Qt's offscreen platform" : "Qt's offscreen platform: no Xvfb could be started";
+}
+
 int RunAll(int argc, char** argv, const std::vector<long>& sizes, long oneFolder, const std::string& tree,
-           int runs, std::uint64_t seed, bool cold, bool withDocuments) {
+           int runs, std::uint64_t seed, bool cold, bool withDocuments, bool offscreen) {
+  std::unique_ptr<XServer> x;
+  std::printf("The rounds run in the program's main window, on %s.\n",
+              ChooseWindowSystem(offscreen, x).c_str());
+  std::fflush(stdout);
   std::vector<Row> rows;
   for (const long size : sizes) {
     TemporaryFolder folder("parlivo-bench-");
@@ -392,7 +420,7 @@ int main(int argc, char** argv) {
   int runs = 5;
   std::uint64_t seed = 1;
   std::string tree;
-  bool large = false, cold = false, documents = true, documentsOnly = false;
+  bool large = false, cold = false, documents = true, documentsOnly = false, offscreen = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -400,6 +428,8 @@ int main(int argc, char** argv) {
       large = true;
     } else if (option == "--cold") {
       cold = true;
+    } else if (option == "--offscreen") {
+      offscreen = true;
     } else if (option == "--no-documents") {
       documents = false;
     } else if (option == "--documents-only") {
@@ -419,7 +449,7 @@ int main(int argc, char** argv) {
       std::fprintf(
           stderr,
           "usage: %s [--sizes 2000,20000] [--large] [--cold] [--runs 5] [--seed 1] [--tree DIR]\n"
-          "          [--no-documents | --documents-only]\n"
+          "          [--no-documents | --documents-only] [--offscreen]\n"
           "          [--readers N] [--ahead-kb KB]   (the read-ahead's pool and bytes; 0 readers: none)\n",
           argv[0]);
       return 2;
@@ -429,5 +459,5 @@ int main(int argc, char** argv) {
   if (sizes.empty() && (tree.empty() || large) && !documentsOnly) sizes = {2000, 20000};
   if (large) sizes.push_back(200000);
   return RunAll(argc, argv, sizes, large ? kOneFolderTextFiles : 0, tree, runs, seed, cold,
-                documentsOnly || (documents && tree.empty()));
+                documentsOnly || (documents && tree.empty()), offscreen);
 }

@@ -20,6 +20,7 @@
 #include "bench/document_tree.h"
 #include "bench/page_cache.h"
 #include "bench/round_measure.h"
+#include "bench/round_window.h"
 #include "platform/clock_random.h"
 #include "platform/posix_drive_files.h"
 #include "search/walker.h"
@@ -97,7 +98,7 @@ void PrepareDocumentChat(ChatState& state, DriveFiles& drive, EventPump& pump, R
 
 int MeasureDocumentTrees(int argc, char** argv, const std::string& tree, const std::string& standIns,
                          long textFiles, long documents, int runs, bool cold) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrepareProgramsApplication();
   QApplication app(argc, argv);
   TemporaryFolder cacheHome("parlivo-bench-cache-");
   DocumentSetup documentSetup;
@@ -117,6 +118,7 @@ int MeasureDocumentTrees(int argc, char** argv, const std::string& tree, const s
   ClockRandom random;
   NoPictures pictures;
   PrepareDocumentChat(state, documentDrive, pump, random, pictures);
+  RoundWindow window(state);
   if (state.QueryStatus != kQueryAccepted) {
     std::fprintf(stderr, "the query was refused\n");
     return 1;
@@ -223,7 +225,7 @@ int MeasureDocumentTrees(int argc, char** argv, const std::string& tree, const s
 }
 
 int DocumentRoundsOnly(int argc, char** argv, const std::string& tree, int runs) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrepareProgramsApplication();
   QApplication app(argc, argv);
   TemporaryFolder cacheHome("parlivo-bench-cache-");
   DocumentSetup documentSetup;
@@ -237,6 +239,7 @@ int DocumentRoundsOnly(int argc, char** argv, const std::string& tree, int runs)
   ClockRandom random;
   NoPictures pictures;
   PrepareDocumentChat(state, drive, pump, random, pictures);
+  RoundWindow window(state);
   std::vector<double> fullMs;
   for (int r = 0; r <= runs; ++r) {
     ReadyExploringRound(state);

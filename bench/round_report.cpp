@@ -73,7 +73,7 @@ void PrintTable(const std::vector<Row>& rows, int runs, std::uint64_t seed) {
           f.at("list_ms"), f.at("read_ms"), f.at("pump_ms"), rest, f.at("kernel_ms"), f.at("user_ms"));
     }
   }
-  std::printf("Peak RSS before the first round (QApplication and chat state):");
+  std::printf("Peak RSS before the first round (QApplication, chat state and main window):");
   for (const Row& row : rows)
     std::printf("  %s: %.1f MB;", row.name.c_str(), row.figures.at("hwm_before_kb") / 1024);
   std::printf("\n");

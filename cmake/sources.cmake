@@ -107,6 +107,7 @@ set(PARLIVO_QT_SOURCES
   platform/qt_focus_ring.cpp platform/qt_focus_ring.h
   platform/qt_fonts.cpp platform/qt_fonts.h
   platform/qt_names.cpp platform/qt_names.h
+  platform/qt_paced_label.cpp platform/qt_paced_label.h
   platform/qt_picture_loader.cpp platform/qt_picture_loader.h
   platform/qt_printer_output.cpp platform/qt_printer_output.h
   platform/qt_program_icon.cpp platform/qt_program_icon.h

@@ -87,20 +87,21 @@ void BindForm(FormModel& model, QWidget* window) {
   model.onChange();
 }
 
+void MirrorLabel(LabelModel& model, QLabel* label, const TextCodec& codec, bool sizedToText) {
+  const QString caption = ShownText(model.Caption(), codec);
+  if (label->text() != caption) {
+    label->setText(caption);
+    if (sizedToText) label->adjustSize();
+  }
+  if (label->x() != model.Left() || label->y() != model.Top()) label->move(model.Left(), model.Top());
+  Paint(label, model.Color(), model.FontColor(), label->autoFillBackground());
+  MirrorVisibility(model, label);
+}
+
 void BindLabel(LabelModel& model, QLabel* label, const TextCodec& codec, bool sizedToText) {
-  auto sync = [&model, label, &codec, sizedToText] {
-    const QString caption = ShownText(model.Caption(), codec);
-    if (label->text() != caption) {
-      label->setText(caption);
-      if (sizedToText) label->adjustSize();
-    }
-    if (label->x() != model.Left() || label->y() != model.Top()) label->move(model.Left(), model.Top());
-    Paint(label, model.Color(), model.FontColor(), label->autoFillBackground());
-    MirrorVisibility(model, label);
-  };
-  model.onChange = sync;
+  model.onChange = [&model, label, &codec, sizedToText] { MirrorLabel(model, label, codec, sizedToText); };
   model.onRepaint = [label] { label->repaint(); };
-  sync();
+  model.onChange();
 }
 
 void BindFrame(FrameModel& model, QFrame* frame) {

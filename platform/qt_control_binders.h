@@ -43,6 +43,8 @@ void BindForm(FormModel& model, QWidget* window);
 // that it was made with (see Paint); one `sizedToText` takes the size of each
 // new caption.
 void BindLabel(LabelModel& model, QLabel* label, const TextCodec& codec, bool sizedToText = false);
+// The label shows its model now: what BindLabel does at every change.
+void MirrorLabel(LabelModel& model, QLabel* label, const TextCodec& codec, bool sizedToText = false);
 void BindFrame(FrameModel& model, QFrame* frame);
 void BindCheckBox(CheckBoxModel& model, QCheckBox* box);
 // A multi-line text shown whole (the transcript).

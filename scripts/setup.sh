@@ -21,8 +21,9 @@ if [ "${1:-run}" = test ]; then
          dpkg-dev file desktop-file-utils appstream x11-utils librsvg2-bin
          # what assistive tools read, through AT-SPI on a private session bus
          dbus at-spi2-core python3-pyatspi
-         # what the round benchmark measures the search round against
-         ripgrep pdfgrep
+         # what the round benchmark measures the search round against; its probe
+         # of the real window pings it over the X connection
+         ripgrep pdfgrep libxcb1-dev
          # the document reader's tests: zlib writes their ZIPs, qpdf locks a PDF
          zlib1g-dev qpdf
          # a screen reader that the tests run with speech off

@@ -5,7 +5,6 @@
 // already changed.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +13,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <memory>
 #include <utility>
 
 #include "analysis/transmit.h"
@@ -23,6 +21,7 @@
 #include "platform/qt_accessibility.h"
 #include "platform/qt_answer_menu.h"
 #include "platform/qt_control_binders.h"
+#include "platform/qt_paced_label.h"
 #include "search/picture_timer.h"
 #include "search/pictures.h"
 #include "shell/answer_menu.h"
@@ -35,6 +34,11 @@
 #include "shell/transcript.h"
 
 namespace parlivo {
+namespace {
+
+constexpr int kProgressFrameMs = 15;
+
+}  // namespace
 
 void TForm1::BindModels() {
   MainForm& f = state_.Form1;
@@ -42,11 +46,15 @@ void TForm1::BindModels() {
 
   const std::pair<LabelModel*, QLabel*> labels[] = {
       {&f.Label1, Label1},   {&f.Label3, Label3},   {&f.Label5, Label5},   {&f.Label6, Label6},
-      {&f.Label7, Label7},   {&f.Label8, Label8},   {&f.Label9, Label9},   {&f.Label10, Label10},
-      {&f.Label11, Label11}, {&f.Label13, Label13}, {&f.Label14, Label14}, {&f.Label15, Label15},
-      {&f.Label16, Label16}, {&f.Label17, Label17}};
+      {&f.Label8, Label8},   {&f.Label9, Label9},   {&f.Label10, Label10}, {&f.Label11, Label11},
+      {&f.Label13, Label13}, {&f.Label14, Label14}, {&f.Label15, Label15}, {&f.Label16, Label16},
+      {&f.Label17, Label17}};
   for (auto [model, widget] : labels) BindLabel(*model, widget, f.Codec);
   BindLabel(f.Label12, Label12, f.Codec, /*sizedToText=*/true);
+  // The dots change with every file the search takes up, up to hundreds of
+  // thousands a second: the widget takes a new caption, and paints it, at
+  // most once a frame of 15 ms, which the eye cannot tell from every time.
+  BindPacedLabel(f.Label7, Label7, f.Codec, kProgressFrameMs);
   // Assistive tools are told of each new text of the answer area, screen
   // readers hear what it says as a notice (each answer and "Try another
   // sentence" once a message), and the answer's menu follows the area.
@@ -58,17 +66,6 @@ void TForm1::BindModels() {
   };
   state_.AnswerNotes.onAnnounce = [this, &f](std::string_view text) {
     ShowNotice(GroupBox3, ShownText(text, f.Codec));
-  };
-  // The dots change with every file the search takes up, thousands a second:
-  // they are painted at once at most every 15 ms, which the eye cannot tell
-  // from every time, and otherwise with the next pump.
-  f.Label7.onRepaint = [this, lastPaint = std::make_shared<QElapsedTimer>()] {
-    if (lastPaint->isValid() && lastPaint->elapsed() < 15) {
-      Label7->update();
-      return;
-    }
-    Label7->repaint();
-    lastPaint->start();
   };
   BindFrame(f.GroupBox1, GroupBox1);
   BindFrame(f.GroupBox3, GroupBox3);
