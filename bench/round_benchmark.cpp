@@ -204,7 +204,7 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
     return 1;
   }
   const Round warmUp = runRound();
-  std::vector<double> roundMs, floorMs, listMs, readMs, pumpMs, kernelMs, userMs;
+  std::vector<double> roundMs, timedRoundMs, floorMs, listMs, readMs, pumpMs, kernelMs, userMs;
   double largestGap = warmUp.gapMs, largestRealGap = warmUp.realGapMs;
   Round last = warmUp;
   for (int r = 0; r < runs; ++r) {
@@ -218,15 +218,20 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
     }
     if (!runFloor(floorRun, floorFiles)) return 1;
     floorMs.push_back(floorRun);
+    // The round as the user gets it, then one more for where its time went.
+    drive.split = false;
     last = runRound();
+    drive.split = true;
+    const Round split = runRound();
     roundMs.push_back(last.ms);
-    listMs.push_back(last.listMs);
-    readMs.push_back(last.readMs);
-    pumpMs.push_back(last.pumpMs);
-    kernelMs.push_back(last.kernelMs);
-    userMs.push_back(last.userMs);
-    largestGap = std::max(largestGap, last.gapMs);
-    largestRealGap = std::max(largestRealGap, last.realGapMs);
+    timedRoundMs.push_back(split.ms);
+    listMs.push_back(split.listMs);
+    readMs.push_back(split.readMs);
+    pumpMs.push_back(split.pumpMs);
+    kernelMs.push_back(split.kernelMs);
+    userMs.push_back(split.userMs);
+    largestGap = std::max({largestGap, last.gapMs, split.gapMs});
+    largestRealGap = std::max({largestRealGap, last.realGapMs, split.realGapMs});
     if (textFiles >= 0 && (last.opened != textFiles || floorFiles != textFiles)) {
       std::fprintf(stderr, "the round read %ld and the floor %ld of %ld text files\n", last.opened,
                    floorFiles, textFiles);
@@ -239,6 +244,7 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
               Spread("floor", floorMs).c_str(), floorFiles, Spread("list", listMs).c_str(),
               Spread("read", readMs).c_str(), Spread("pump", pumpMs).c_str(),
               Spread("kernel", kernelMs).c_str(), Spread("user", userMs).c_str());
+  std::printf("%s", Spread("timed_round", timedRoundMs).c_str());
   std::printf(
       "gap_ms=%.3f real_gap_ms=%.3f pumps=%ld real_pumps=%ld hwm_kb=%ld hwm_before_kb=%ld answers=%u\n",
       largestGap, largestRealGap, last.pumps, last.realPumps, StatusKilobytes("VmHWM"), peakBeforeRounds,

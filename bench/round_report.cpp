@@ -48,7 +48,7 @@ void PrintTable(const std::vector<Row>& rows, int runs, std::uint64_t seed) {
       "all threads, `rg -lwi --no-config --no-ignore -g '*.txt' -g '*.TXT' -g '*.doc' %s TREE`, rg-1 the same "
       "with -j 1;\nthe floor is walk_read_floor, a bare walk that opens the same text files and reads their first "
       "30000 bytes.\nCold: the tree's page cache dropped (posix_fadvise DONTNEED on every file) before every run "
-      "of each.\n\n",
+      "of each.\nThe round is timed as the user gets it; where its time went, in one more round after each.\n\n",
       kAbsentWord, static_cast<unsigned long long>(seed), runs, kAbsentWord, kAbsentWord);
   std::printf("%11s %5s %8s %8s %8s %9s %9s %8s %8s %8s %8s %10s %8s %11s %10s %11s\n", "text files", "mode",
               "text MB", "folders", "largest", "files/s", "round ms", "grep ms", "rg ms", "rg-1 ms", "floor ms",
@@ -66,7 +66,9 @@ void PrintTable(const std::vector<Row>& rows, int runs, std::uint64_t seed) {
           row.name.c_str(), mode, f.at("round_min_ms"), f.at("round_max_ms"), f.at("grep_min_ms"),
           f.at("grep_max_ms"), f.at("rg_min_ms"), f.at("rg_max_ms"), f.at("rg1_min_ms"), f.at("rg1_max_ms"),
           f.at("floor_min_ms"), f.at("floor_max_ms"), f.at("pumps"), f.at("real_pumps"), f.at("real_gap_ms"));
-      const double rest = f.at("round_ms") - f.at("list_ms") - f.at("read_ms") - f.at("pump_ms");
+      // Of the round that was timed call by call, which its timing makes longer.
+      const double timed = f.count("timed_round_ms") ? f.at("timed_round_ms") : f.at("round_ms");
+      const double rest = timed - f.at("list_ms") - f.at("read_ms") - f.at("pump_ms");
       std::printf(
           "    listing %.1f ms, opening and reading %.1f ms, pumping %.1f ms, testing and the rest %.1f ms; "
           "on the processor %.1f ms in the kernel, %.1f ms outside it\n",

@@ -40,17 +40,20 @@ double Milliseconds(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3;
 }  // namespace
 
 int TimingDrive::FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) {
+  if (!split) return drive_.FindFirst(pattern, mask, rec, pump);
   Ticks::Stretch timed(listing);
   return drive_.FindFirst(pattern, mask, rec, pump);
 }
 
 int TimingDrive::FindNext(SearchRec& rec) {
+  if (!split) return drive_.FindNext(rec);
   Ticks::Stretch timed(listing);
   return drive_.FindNext(rec);
 }
 
 int TimingDrive::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) {
   ++opened;
+  if (!split) return drive_.OpenForReading(path, file);
   Ticks::Stretch timed(reading);
   std::unique_ptr<ReadFile> inner;
   const int code = drive_.OpenForReading(path, inner);
@@ -62,6 +65,11 @@ int TimingDrive::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>
 int TimingDrive::OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file,
                               const DocumentWait& wait) {
   ++documents;
+  if (!split) {
+    const int code = drive_.OpenDocument(path, file, wait);
+    if (code == kIoOk) ++documentTexts;
+    return code;
+  }
   Ticks::Stretch timed(reading);
   std::unique_ptr<ReadFile> inner;
   const int code = drive_.OpenDocument(path, inner, wait);
@@ -73,11 +81,13 @@ int TimingDrive::OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& 
 
 void TimingDrive::ReadAhead(std::string_view folder, const std::vector<std::string_view>& names,
                             std::size_t firstBytes, std::shared_ptr<const AheadTest> test) {
+  if (!split) return drive_.ReadAhead(folder, names, firstBytes, std::move(test));
   Ticks::Stretch timed(reading);
   drive_.ReadAhead(folder, names, firstBytes, std::move(test));
 }
 
 void TimingDrive::EndReadAhead() {
+  if (!split) return drive_.EndReadAhead();
   Ticks::Stretch timed(reading);
   drive_.EndReadAhead();
 }

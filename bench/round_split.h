@@ -56,6 +56,11 @@ class TimingDrive : public DriveFiles {
     opened = documents = documentTexts = 0;
     listing = reading = Ticks{};
   }
+  // Whether the listings and reads are timed; without, every call goes
+  // straight through (files are only counted), so that a round costs what it
+  // costs the user: the timing of each call and a wrapper for each file took
+  // some 5 % of a round over 20,000 files.
+  bool split = true;
   long opened = 0;
   // Documents opened as their texts, and of those the ones that gave a text.
   long documents = 0, documentTexts = 0;
