@@ -299,7 +299,7 @@ int PosixDriveFiles::FindNext(SearchRec& rec) {
 }
 
 int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) {
-  lastServed_.reset();
+  DoneWithLastServed();
   if (readers_) {
     file = ServedAhead(path);
     if (file) return kIoOk;
@@ -352,7 +352,7 @@ int PosixDriveFiles::OpenPlainOnce(std::string_view path, const DrivePathNames& 
 int PosixDriveFiles::OpenDocument(std::string_view asked, std::unique_ptr<ReadFile>& file,
                                   const DocumentWait& wait) {
   file.reset();
-  lastServed_.reset();
+  DoneWithLastServed();
   // Kept here: a handler that runs inside the wait's pump may change the caller's text.
   const std::string path(asked);
   const std::optional<document::Format> format = document::FormatOfName(path);
@@ -400,7 +400,7 @@ int PosixDriveFiles::DocumentServedAhead(const std::string& path, const Document
     if (!ahead || ahead->code != kIoOk || !ahead->document || !DocumentServesNow(*ahead, path))
       return kNotServedAhead;
     if (ahead->noText) return kIoInvalid;
-    auto served = std::make_shared<AheadServed>();
+    std::shared_ptr<AheadServed> served = NewServed();
     served->drivePath = path;
     if (ahead->tested) served->test = std::shared_ptr<const AheadTest>(ahead, ahead->test);
     served->finding = ahead->finding;
@@ -579,7 +579,7 @@ std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
   // What could not be read ahead is opened as any file, to give its own answer.
   std::int64_t size = 0;
   if (!file || file->code != kIoOk || !ServesNow(*file, path, size)) return nullptr;
-  auto served = std::make_shared<AheadServed>();
+  std::shared_ptr<AheadServed> served = NewServed();
   served->drivePath.assign(path);
   // The test is held by the file's step, which the file keeps.
   if (file->tested) served->test = std::shared_ptr<const AheadTest>(file, file->test);
@@ -587,6 +587,29 @@ std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
   served->length = file->length;
   lastServed_ = served;
   return std::make_unique<AheadReadFile>(std::move(file), size, std::move(served));
+}
+
+void PosixDriveFiles::DoneWithLastServed() {
+  // No file holds it once its file is closed and gone: the next open takes it, as it is.
+  if (lastServed_ && lastServed_.use_count() == 1) {
+    lastServed_->test.reset();  // it holds the file's step
+    spareServed_ = std::move(lastServed_);
+  }
+  lastServed_.reset();
+}
+
+std::shared_ptr<AheadServed> PosixDriveFiles::NewServed() {
+  if (!spareServed_) return std::make_shared<AheadServed>();
+  std::shared_ptr<AheadServed> served = std::move(spareServed_);
+  spareServed_.reset();
+  // As a new one, but for the room of its path.
+  served->test.reset();
+  served->finding = AheadFinding{};
+  served->length = served->given = 0;
+  served->fromMemory = true;
+  served->handedBlock = nullptr;
+  served->handedBlockSize = 0;
+  return served;
 }
 
 void PosixDriveFiles::KeepFilesAhead(const ListingTrail::Level& level, std::uint32_t index) {
@@ -646,6 +669,7 @@ void PosixDriveFiles::EndReadAhead() {
   visit_ = Visit{};
   for (LargeFolder& large : largeFolders_) large.visited = false;  // the next round comes to them anew
   lastServed_.reset();  // it holds its file's step, and so its folder, open
+  spareServed_.reset();
 }
 
 const AheadTest* PosixDriveFiles::FindingOfLastOpen(std::string_view path, std::size_t length,

@@ -149,6 +149,11 @@ class PosixDriveFiles : public DriveFiles {
   const ListingTrail::Level* VisitLevelOf(std::string_view path, std::string_view& name) const;
   Visit visit_;
   std::shared_ptr<AheadServed> lastServed_;
+  // The last one again, once its file is gone, for the next file served:
+  // one allocation, and the room for its path, less a file.
+  std::shared_ptr<AheadServed> spareServed_;
+  void DoneWithLastServed();
+  std::shared_ptr<AheadServed> NewServed();
   const AheadReaders::Limits aheadLimits_;
   std::shared_ptr<AheadReaders> readers_;  // made with the first announcement
   std::function<bool()> listingsGiveUp_;
