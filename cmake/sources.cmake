@@ -83,6 +83,7 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_document_readers.cpp platform/posix_document_readers.h
   platform/posix_document_reading.cpp platform/posix_document_reading.h
   platform/posix_drive_files.cpp platform/posix_drive_files.h
+  platform/posix_drive_ahead.cpp
   platform/posix_drive_root.cpp platform/posix_drive_root.h
   platform/posix_folder_listing.cpp platform/posix_folder_listing.h
   platform/posix_host_paths.h
