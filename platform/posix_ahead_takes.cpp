@@ -222,6 +222,13 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
   if (makeHere) {
     std::vector<AheadStep> none;
     Make(*taken_, AheadWalk{}, none);
+  } else {
+    // The walk serves the step's files one after another: their records, last
+    // written on a reader's processor, are fetched all at once now rather
+    // than a miss at a time as each is served.
+    for (const AheadFile& file : taken_->step.files)
+      for (std::size_t at = 0; at < sizeof(AheadFile); at += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(&file) + at);
   }
   if (lowOnBlocks) TopUpBlocks();
   return FromTaken(index, past);

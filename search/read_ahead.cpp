@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "analysis/query_engine.h"
@@ -19,7 +20,7 @@ constexpr int kDeepestScannedLevel = kDepthNotEntered - 1;
 
 // May a section hold a term of the query, for the chat's text; made on the
 // main thread, then only read.
-class TermsAheadTest : public AheadTest {
+class TermsAheadTest final : public AheadTest {
  public:
   explicit TermsAheadTest(const ChatState& state)
       : rule_(state.Text), walkEntersAll_(state.Exploring && !state.AreasOnly) {
@@ -102,9 +103,11 @@ void AnnounceCandidates(ChatState& state, RoundRecord& round, const Text255& dir
 
 bool FindingReadAhead(ChatState& state, const QueryView& view, std::string_view raw, AheadFinding& finding) {
   if (!view.needsATerm) return false;
-  const auto* test = dynamic_cast<const TermsAheadTest*>(
-      state.host.drives->FindingOfLastOpen(state.CurrentFile.view(), raw.size(), finding));
-  return test && test->Fits(state, view);
+  const AheadTest* given =
+      state.host.drives->FindingOfLastOpen(state.CurrentFile.view(), raw.size(), finding);
+  // The class is final, so its type alone tells it, without a search of the class tree for every file.
+  if (!given || typeid(*given) != typeid(TermsAheadTest)) return false;
+  return static_cast<const TermsAheadTest*>(given)->Fits(state, view);
 }
 
 void EndReadAhead(ChatState& state) { state.host.drives->EndReadAhead(); }

@@ -82,17 +82,22 @@ void WalkDirectory(ChatState& state, RoundRecord& round, const Text255& path) {
 }
 
 // The path is read as lower case and with a closing backslash, as a text of
-// at most 255 characters, without making that text.
+// at most 255 characters, without making that text: one look at each
+// backslash, for "windows" or "dos" after it, closed by a backslash or by
+// the path's end where the closing backslash would be added.
 bool IsSystemPath(std::string_view path) {
   path = path.substr(0, Text255::kCapacity);
-  const auto holds = [&](std::string_view folder) {  // folder as "\\windows\\"
-    if (HoldsCaseBlind(path, folder)) return true;
-    // The closing backslash, added when there is room for it, may end the name.
-    const std::string_view name = folder.substr(0, folder.size() - 1);
-    return !EndsInBackslash(path) && path.size() < Text255::kCapacity && path.size() >= name.size() &&
-           HoldsCaseBlind(path.substr(path.size() - name.size()), name);
+  const bool endCloses = !EndsInBackslash(path) && path.size() < Text255::kCapacity;
+  const auto follows = [&](std::size_t at, std::string_view folder) {  // folder in lower case
+    if (at + folder.size() > path.size()) return false;
+    for (std::size_t i = 0; i < folder.size(); ++i)
+      if (LowerChar(path[at + i]) != folder[i]) return false;
+    const std::size_t end = at + folder.size();
+    return end == path.size() ? endCloses : path[end] == '\\';
   };
-  return holds("\\windows\\") || holds("\\dos\\");
+  for (std::size_t at = path.find('\\'); at != std::string_view::npos; at = path.find('\\', at + 1))
+    if (follows(at + 1, "windows") || follows(at + 1, "dos")) return true;
+  return false;
 }
 
 bool InSelectedArea(const ChatState& state, const Text255& path) {
