@@ -42,13 +42,14 @@
 
 namespace parlivo {
 
-// Six readers keep pace with the walk over files the system holds in memory
-// (15 processors, a round over 20,000 files: more only contend for the
-// queue); fewer where there are fewer processors, two being left to the main
-// thread and the rest of the machine.
+// Nine readers keep pace with the walk over files the system holds in memory
+// (15 processors, a round over 20,000 files: with six the walk waited for
+// them some 10 ms a round, with nine about 1 ms, and twelve were no faster);
+// fewer where there are fewer processors, two being left to the main thread
+// and the rest of the machine.
 inline unsigned DefaultReaders() {
   const unsigned processors = std::thread::hardware_concurrency();
-  return processors <= 3 ? 1 : std::min(processors - 2, 6u);
+  return processors <= 3 ? 1 : std::min(processors - 2, 9u);
 }
 // While the files must come from the disk, waiting readers cost nothing but
 // a thread each, and sixteen keep it busier (a cold round over 20,000 files
