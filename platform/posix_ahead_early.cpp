@@ -48,7 +48,7 @@ std::unique_ptr<FolderListing> AheadReaders::TakeStillAsListed(std::string_view 
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    const std::size_t heldBefore = heldSteps_;
+    const Held heldBefore = HeldNow();
     files = FilesOfListing(entry->step);
     // Only the main thread takes a step off the plan, so it is still there.
     Remove(lists_.find(hostFolder)->second, letGo);

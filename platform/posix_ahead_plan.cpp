@@ -168,10 +168,13 @@ bool AheadReaders::ReaderMayTakeNext() const {
   return heldSteps_ < limits_.mostSteps && heldBytes_ + reserved <= limits_.mostBytes;
 }
 
-bool AheadReaders::RoomRegained(std::size_t heldBefore) const {
-  // Not for every step taken: each wake costs the main thread a call.
-  const std::size_t mark = limits_.mostSteps * 3 / 4;
-  return heldBefore >= mark && heldSteps_ < mark && ReaderMayTakeNext();
+bool AheadReaders::RoomRegained(const Held& before) const {
+  // Not for every step taken: each wake costs the main thread a call. Over
+  // files held in memory the bytes fill first (a block is counted whole).
+  const std::size_t steps = limits_.mostSteps * 3 / 4, bytes = limits_.mostBytes / 4 * 3;
+  const bool regained =
+      (before.steps >= steps && heldSteps_ < steps) || (before.bytes >= bytes && heldBytes_ < bytes);
+  return regained && ReaderMayTakeNext();
 }
 
 void AheadReaders::Ready(Entry& entry) {

@@ -193,8 +193,7 @@ std::vector<std::uint32_t> EntriesOf(const FolderListing& listing,
 
 bool NextStretch(const FolderListing& listing, std::uint64_t node, std::size_t passed, AheadFiles& files,
                  std::vector<AheadStep>& steps) {
-  if (files.AllQueued() || (files.queued > passed && files.queued - passed >= kFilesPerStretch / 2))
-    return false;
+  if (files.AllQueued() || (files.queued > passed && files.queued - passed >= kFilesPerStretch)) return false;
   files.queued = std::max(files.queued, passed);  // those the walk passed are not read any more
   AddStretch(listing, node, files, steps);
   return true;

@@ -77,8 +77,8 @@ struct AheadFile {
   const AheadFolder* folder = nullptr;
   dev_t device = 0;
   std::size_t firstBytes = 0;
-  std::uint32_t index = 0;  // its entry in its folder's listing
-  const AheadTest* test = nullptr;  // given by the queue when a reader takes it
+  std::uint32_t index = 0;                   // its entry in its folder's listing
+  const AheadTest* test = nullptr;           // given by the queue when a reader takes it
   std::optional<document::Format> document;  // read as a document's text, in this format
 
   // An open plain file, its status as it was read, its first bytes and the
@@ -88,8 +88,8 @@ struct AheadFile {
   int code = kIoOk;
   int fd = -1;
   struct stat info {};
-  timespec readFrom{};      // the coarse real time just before it was looked at
-  std::int64_t readAt = 0;  // AheadNow() once it was read
+  timespec readFrom{};                    // the coarse real time just before it was looked at
+  std::int64_t readAt = 0;                // AheadNow() once it was read
   std::unique_ptr<std::uint8_t[]> bytes;  // length bytes and room for one more at least
   std::size_t length = 0;
   bool tested = false;
@@ -136,7 +136,7 @@ struct AheadStep {
   std::vector<std::uint32_t> candidates;
   std::size_t candidatesQueued = 0;
 
-  std::vector<AheadFile> files;  // kRead, by their entries in that listing
+  std::vector<AheadFile> files;           // kRead, by their entries in that listing
   std::shared_ptr<const AheadTest> test;  // kRead: what its files are tested with
 
   // A document is a Read step of its own, so that the walk waits for it
@@ -151,7 +151,9 @@ inline constexpr std::size_t kFilesPerStep = 8;
 inline constexpr std::size_t kFilesPerStepFromDisk = 2;
 // A folder's files are queued this many at a time, so that a folder of
 // thousands holds no more ahead than a wide tree does; the next stretch is
-// queued once fewer than half of one lie queued ahead of the walk.
+// queued once fewer than a whole one lie queued ahead of the walk, more than
+// the bytes held ahead let the readers read (with half of one, the readers
+// came to the mark and slept at every stretch, to be woken by the walk).
 inline constexpr std::size_t kFilesPerStretch = 512;
 // A folder's folders are queued this many at a time, so that a folder of
 // thousands of folders queues no more listings at once than a wide tree does.
@@ -166,8 +168,8 @@ struct AheadWalk {
   std::shared_ptr<DocumentReading> documents;
 };
 
-// The format a file of this name is read in when `test`'s walk reads it as a document; none for a file read as
-// its bytes.
+// The format a file of this name is read in when `test`'s walk reads it as a document; none for a file read
+// as its bytes.
 std::optional<document::Format> DocumentAhead(const AheadTest* test, std::string_view name);
 
 // A mark for a listing, never given twice in the process.
@@ -189,8 +191,8 @@ struct AheadFiles {
 };
 
 // Queues the next stretch of `files` to be read, from the first the walk has
-// not passed (it passed `passed` of them); false when all are queued or half
-// a stretch or more lie queued ahead of the walk. The listing is the one of
+// not passed (it passed `passed` of them); false when all are queued or a
+// whole stretch or more lie queued ahead of the walk. The listing is the one of
 // `node`.
 bool NextStretch(const FolderListing& listing, std::uint64_t node, std::size_t passed, AheadFiles& files,
                  std::vector<AheadStep>& steps);

@@ -118,7 +118,7 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
     if (found == lists_.end()) return nullptr;
     const Plan::iterator at = found->second;
     const std::shared_ptr<Entry> entry = *at;
-    const std::size_t heldBefore = heldSteps_;
+    const Held heldBefore = HeldNow();
     PopBefore(at, letGo);  // the walk has passed them
     WaitWhileMaking(lock, entry);
     AheadStep& step = entry->step;
@@ -164,7 +164,7 @@ bool AheadReaders::SettleTooOld(std::string_view hostFolder, std::uint64_t node,
     std::lock_guard lock(mutex_);
     const auto found = lists_.find(hostFolder);
     if (found == lists_.end() || *found->second != entry) return false;  // dropped meanwhile
-    const std::size_t heldBefore = heldSteps_;
+    const Held heldBefore = HeldNow();
     if (same) {
       files = FilesOfListing(entry->step);
     } else {
@@ -204,7 +204,7 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
     // A document is taken by TakeDocument, with the walk's pump between two looks.
     if (at == plan_.end() || (*at)->step.HoldsDocument()) return nullptr;
     const std::shared_ptr<Entry> entry = *at;
-    const std::size_t heldBefore = heldSteps_;
+    const Held heldBefore = HeldNow();
     PopBefore(at, letGo);
     WaitWhileMaking(lock, entry);
     // No reader took it yet: the walk reads its files itself, as a reader would.
@@ -246,7 +246,7 @@ std::shared_ptr<AheadFile> AheadReaders::TakeDocument(std::uint64_t node, std::u
     const Plan::iterator at = FindRead(node, index);
     if (at != plan_.end() && (*at)->step.HoldsDocument() && (*at)->step.files.front().index == index) {
       const std::shared_ptr<Entry> entry = *at;
-      const std::size_t heldBefore = heldSteps_;
+      const Held heldBefore = HeldNow();
       PopBefore(at, letGo);
       WaitWhileMaking(lock, entry, upTo);
       making = entry->state.load(std::memory_order_relaxed) == Entry::State::kMaking;

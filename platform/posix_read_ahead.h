@@ -303,8 +303,13 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
                     std::chrono::microseconds upTo);
   // Whether a reader is inside the listing of `hostFolder`, with the lock held.
   bool ListedByAReader(std::string_view hostFolder) const;
-  // Whether readers that stopped for room should hear that a good part is free again.
-  bool RoomRegained(std::size_t heldBefore) const;
+  // What is held ahead, steps and bytes, against the bound.
+  struct Held {
+    std::size_t steps = 0, bytes = 0;
+  };
+  Held HeldNow() const { return Held{heldSteps_, heldBytes_}; }
+  // Whether readers that stopped for room, steps or bytes, should hear that a good part is free again.
+  bool RoomRegained(const Held& before) const;
   void StartReaders();
   void Wake(bool readersAsleep);
 
