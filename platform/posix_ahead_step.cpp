@@ -258,7 +258,16 @@ void StepsOfWalkListing(const std::shared_ptr<const FolderListing>& listing,
                         std::uint64_t node, const std::shared_ptr<const AheadFolder>& folder,
                         const AheadWalk& walk, std::size_t firstFolder, AheadFiles& files,
                         std::vector<AheadStep>& steps) {
-  files = AheadFiles{EntriesOf(*listing, names), 0, folder, depth, walk.device, walk.firstBytes, walk.test};
+  StepsOfWalkListing(listing, EntriesOf(*listing, names), hostFolder, depth, node, folder, walk, firstFolder,
+                     files, steps);
+}
+
+void StepsOfWalkListing(const std::shared_ptr<const FolderListing>& listing,
+                        std::vector<std::uint32_t> entries, const std::string& hostFolder, int depth,
+                        std::uint64_t node, const std::shared_ptr<const AheadFolder>& folder,
+                        const AheadWalk& walk, std::size_t firstFolder, AheadFiles& files,
+                        std::vector<AheadStep>& steps) {
+  files = AheadFiles{std::move(entries), 0, folder, depth, walk.device, walk.firstBytes, walk.test};
   FirstStretch(*listing, node, files, steps);
   FolderStepsOfListing(*listing, listing, hostFolder, depth, walk, firstFolder, steps);
 }

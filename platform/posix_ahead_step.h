@@ -212,6 +212,12 @@ void StepsOfWalkListing(const std::shared_ptr<const FolderListing>& listing,
                         std::uint64_t node, const std::shared_ptr<const AheadFolder>& folder,
                         const AheadWalk& walk, std::size_t firstFolder, AheadFiles& files,
                         std::vector<AheadStep>& steps);
+// The same with the files it will open given as their entries in the listing, in listing order.
+void StepsOfWalkListing(const std::shared_ptr<const FolderListing>& listing,
+                        std::vector<std::uint32_t> entries, const std::string& hostFolder, int depth,
+                        std::uint64_t node, const std::shared_ptr<const AheadFolder>& folder,
+                        const AheadWalk& walk, std::size_t firstFolder, AheadFiles& files,
+                        std::vector<AheadStep>& steps);
 // Only the folders, from entry `firstFolder` on, a stretch of them at most,
 // and a mark where they go on (holding `shared`, the same listing, or a copy
 // of it where that is null).

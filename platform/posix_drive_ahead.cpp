@@ -88,6 +88,37 @@ void PosixDriveFiles::ReadAhead(std::string_view folder, const std::vector<std::
   BeginWalkAhead(folder, names, firstBytes, std::move(test));
 }
 
+void PosixDriveFiles::FollowEarlyListing(const std::shared_ptr<const FolderListing>& listing,
+                                         const std::string& hostFolder, dev_t device, std::size_t at,
+                                         EventPump* pump) {
+  const std::shared_ptr<const AheadTest> test = readers_->Walk().test;
+  if (!test) return;
+  const std::size_t firstBytes = readers_->Walk().firstBytes;
+  const std::uint64_t node = visit_.node;
+  const std::string folder = visit_.folder;
+  const int depth = static_cast<int>(at) + 1;  // the walk's depth of the folder: the root is 1
+  // The file loop lists what is neither hidden nor a folder.
+  std::vector<std::uint32_t> entries;
+  for (std::size_t i = 0; i < listing->names.Size(); ++i) {
+    if (pump && i > 0 && i % kEntriesBetweenPumps == 0) {
+      pump->Pump();
+      if (visit_.node != node || visit_.folder != folder) return;  // a handler sent the walk elsewhere
+    }
+    if ((listing->attributes[i] & (kAttrHidden | kAttrDirectory)) == 0 &&
+        test->MayReach(listing->names.ShownName(i), depth, false))
+      entries.push_back(static_cast<std::uint32_t>(i));
+  }
+  auto held = std::make_shared<const AheadFolder>(hostFolder, device);
+  if (!held->Valid()) return;
+  const AheadWalk walk{device, firstBytes, test, documents_};
+  std::vector<AheadStep> steps;
+  StepsOfWalkListing(listing, std::move(entries), hostFolder, depth, node, held, walk, at == 0 ? 1 : 0,
+                     visit_.files, steps);
+  trail_.MarkAhead(at, node);
+  visit_.listedAhead = true;
+  readers_->Continue(std::move(steps), test);
+}
+
 bool PosixDriveFiles::StepsOfAnnounced(std::string_view folder, const std::vector<std::string_view>& names,
                                        AheadWalk& walk, std::uint64_t node, std::size_t& at,
                                        AheadFiles& files, std::vector<AheadStep>& steps) {

@@ -39,9 +39,6 @@ bool Missed(int code) { return code == kIoNotFound || code == kIoPathNotFound; }
 // The listings made ahead that the walk is done with go back to the readers this many at once.
 constexpr std::size_t kListingsHandedOnTogether = 8;
 
-// A listing hands out this many entries between two pumps, a millisecond's work or less.
-constexpr std::size_t kEntriesBetweenPumps = 16384;
-
 // How long the end of the documents waits at most for the readers of the
 // read-ahead to let go of the documents whose reading programs it killed: a
 // moment, well within the window's gap, since a reader may also be held in
@@ -192,7 +189,7 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   std::unique_ptr<FolderListing> madeAhead;
   std::uint64_t aheadNode = 0;
   AheadFiles aheadFiles;
-  bool tooOld = false;
+  bool tooOld = false, takenEarly = false;
   if (use == ListingTrail::Use::kVisitBegins) {
     visit_ = Visit{};
     // A reader listing a large folder takes a while: the window system is
@@ -221,6 +218,7 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
     if (!madeAhead && !tooOld && readers_) {
       madeAhead = readers_->TakeEarlyListing(folder.hostPath);
       if (madeAhead && madeAhead->identity.device != device) madeAhead.reset();
+      takenEarly = madeAhead != nullptr;
     }
   }
   const std::int64_t freshSince = AheadNow() - std::chrono::nanoseconds(aheadLimits_.moment).count();
@@ -249,6 +247,8 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   const std::shared_ptr<const FolderListing> listed = trail_.At(names.Count())->listing;
   if (use == ListingTrail::Use::kVisitBegins && names.Count() > 0)
     NoteVisitListing(folder.hostPath, names[names.Count() - 1], static_cast<int>(names.Count()) + 1, *listed);
+  if (takenEarly && aheadNode != 0 && visit_.node == aheadNode && !visit_.listedAhead)
+    FollowEarlyListing(listed, folder.hostPath, device, names.Count(), pump);
 
   // A listing made ahead has the entries of the visit's listings ready.
   if (std::shared_ptr<const std::vector<DirEntry>> ready =

@@ -95,6 +95,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   void Begin(AheadWalk walk, std::vector<AheadStep> steps);
   // The test that the files read from now on are tested with.
   void UseTest(std::shared_ptr<const AheadTest> test);
+  // The walk ahead as it stands; only the main thread changes it, and only it may look.
+  const AheadWalk& Walk() const { return walk_; }
   // The listing a reader made of `hostFolder` for the walk's visit, at most
   // a moment ago, waiting while it is being made; `node` is its mark, and
   // `files` the files of the folder that the walk will open, the first
