@@ -14,6 +14,7 @@
 //   fds        replies with the descriptors it had open when it started
 #include <dirent.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,12 +80,16 @@ void Answer(const std::string& bytes, const std::string& startedWith) {
     raise(SIGABRT);
   }
   if (command == "eat") {
-    std::vector<char*> eaten;
-    for (int megabytes = 0; megabytes < 2048; ++megabytes) {
-      char* block = static_cast<char*>(std::malloc(1 << 20));
-      if (!block) break;
-      std::memset(block, 1, 1 << 20);
-      eaten.push_back(block);
+    // Four megabytes a pause, their pages made at once: on a busy virtual
+    // machine a pause of a millisecond lasts several and each page's first
+    // touch costs microseconds, and a megabyte a pause, touched page by
+    // page, stayed under the limit past the deadline.
+    constexpr std::size_t kBite = std::size_t{4} << 20;
+    for (std::size_t megabytes = 0; megabytes < 2048; megabytes += kBite >> 20) {
+      void* block =
+          mmap(nullptr, kBite, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (block == MAP_FAILED) break;
+      std::memset(block, 1, kBite);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Forever();
