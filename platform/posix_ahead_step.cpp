@@ -236,15 +236,18 @@ void StepsOfMoreFolders(AheadStep& mark, const AheadWalk& walk, std::vector<Ahea
   if (rest) FolderStepsOfListing(*rest, rest, mark.hostFolder, mark.depth - 1, walk, mark.restFrom, steps);
 }
 
+bool FileLoopMayOpen(const FolderListing& listing, std::size_t i, const AheadTest& test, int depth) {
+  // The file loop lists what is neither hidden nor a folder.
+  return (listing.attributes[i] & (kAttrHidden | kAttrDirectory)) == 0 &&
+         test.MayReach(listing.names.ShownName(i), depth, false);
+}
+
 void StepsOfListing(AheadStep& step, const AheadWalk& walk, std::vector<AheadStep>& steps) {
   if (!walk.test || !step.listing) return;
   const FolderListing& listing = *step.listing;
-  const CaseBlindNames& names = listing.names;
-  // The file loop lists what is neither hidden nor a folder.
   AheadFiles files{{}, 0, step.folder, step.depth, walk.device, walk.firstBytes, walk.test};
-  for (std::size_t i = 0; i < names.Size(); ++i) {
-    if ((listing.attributes[i] & (kAttrHidden | kAttrDirectory)) == 0 &&
-        walk.test->MayReach(names.ShownName(i), step.depth, false))
+  for (std::size_t i = 0; i < listing.names.Size(); ++i) {
+    if (FileLoopMayOpen(listing, i, *walk.test, step.depth))
       files.entries.push_back(static_cast<std::uint32_t>(i));
   }
   FirstStretch(listing, step.node, files, steps);

@@ -203,6 +203,10 @@ bool NextStretch(const FolderListing& listing, std::uint64_t node, std::size_t p
 // candidates), a mark where they go on, then the folders below that the walk
 // may go into (the walk passes over the root's first entry).
 void StepsOfListing(AheadStep& step, const AheadWalk& walk, std::vector<AheadStep>& steps);
+// Whether the file loop, in a folder at `depth`, may open entry `i` of the
+// folder's listing: a file neither hidden nor a folder, of a name `test` says
+// the walk may open.
+bool FileLoopMayOpen(const FolderListing& listing, std::size_t i, const AheadTest& test, int depth);
 // The steps that come next after the walk's own listing of a folder, which
 // it announced with the names of the files it will open: the first stretch of
 // those, a mark where they go on, and the folders below from entry

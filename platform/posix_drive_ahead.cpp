@@ -97,16 +97,13 @@ void PosixDriveFiles::FollowEarlyListing(const std::shared_ptr<const FolderListi
   const std::uint64_t node = visit_.node;
   const std::string folder = visit_.folder;
   const int depth = static_cast<int>(at) + 1;  // the walk's depth of the folder: the root is 1
-  // The file loop lists what is neither hidden nor a folder.
   std::vector<std::uint32_t> entries;
   for (std::size_t i = 0; i < listing->names.Size(); ++i) {
     if (pump && i > 0 && i % kEntriesBetweenPumps == 0) {
       pump->Pump();
       if (visit_.node != node || visit_.folder != folder) return;  // a handler sent the walk elsewhere
     }
-    if ((listing->attributes[i] & (kAttrHidden | kAttrDirectory)) == 0 &&
-        test->MayReach(listing->names.ShownName(i), depth, false))
-      entries.push_back(static_cast<std::uint32_t>(i));
+    if (FileLoopMayOpen(*listing, i, *test, depth)) entries.push_back(static_cast<std::uint32_t>(i));
   }
   auto held = std::make_shared<const AheadFolder>(hostFolder, device);
   if (!held->Valid()) return;
