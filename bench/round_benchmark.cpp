@@ -34,11 +34,12 @@
 //
 // the drive of documents (or its twin of text files), and
 //
-//   round_benchmark --rounds-only TREE TEXT_FILES RUNS [--readers N] [--ahead-kb KB]
+//   round_benchmark --rounds-only TREE TEXT_FILES RUNS [--readers N] [--ahead-kb KB] [--unsplit]
 //   round_benchmark --document-rounds-only TREE RUNS
 //
 // runs only the program's rounds over it, one after another, for a profiler
-// (over a tree of documents: one round to fill the cache, then RUNS with it full).
+// (over a tree of documents: one round to fill the cache, then RUNS with it full);
+// --unsplit leaves the drive's calls untimed, as in the rounds the figures count.
 #include <unistd.h>
 
 #include <QApplication>
@@ -106,7 +107,7 @@ struct Contender {
 // `textFiles` is how many the round must read, or -1 for a tree whose count
 // is not known. Prints one line of name=value pairs.
 int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, int runs, bool cold,
-                AheadReaders::Limits readAhead, bool roundsOnly) {
+                AheadReaders::Limits readAhead, bool roundsOnly, bool unsplit) {
   PrepareProgramsApplication();
   QApplication app(argc, argv);
 
@@ -160,6 +161,7 @@ int MeasureTree(int argc, char** argv, const std::string& tree, long textFiles, 
                  cpuAfter.userMs - cpuBefore.userMs};
   };
   if (roundsOnly) {  // for a profiler: the rounds alone, one after another
+    drive.split = !unsplit;
     std::vector<double> roundMs, listMs, readMs, cpuMs;
     for (int r = 0; r <= runs; ++r) {
       const Round round = runRound();
@@ -390,16 +392,17 @@ int main(int argc, char** argv) {
   if (argc >= 5 && (std::strcmp(argv[1], "--measure") == 0 || std::strcmp(argv[1], "--rounds-only") == 0)) {
     // Then: --cold, and the read-ahead's readers and bytes, as the parent was given them.
     parlivo::AheadReaders::Limits readAhead;
-    bool cold = false;
+    bool cold = false, unsplit = false;
     for (int i = 5; i < argc; ++i) {
       const std::string option = argv[i];
       if (option == "--cold") cold = true;
+      if (option == "--unsplit") unsplit = true;
       if (option == "--readers" && i + 1 < argc)
         readAhead.readers = static_cast<unsigned>(std::atoi(argv[++i]));
       if (option == "--ahead-kb" && i + 1 < argc) readAhead.mostBytes = std::stoul(argv[++i]) << 10;
     }
     return MeasureTree(argc, argv, argv[2], std::atol(argv[3]), std::atoi(argv[4]), cold, readAhead,
-                       std::strcmp(argv[1], "--rounds-only") == 0);
+                       std::strcmp(argv[1], "--rounds-only") == 0, unsplit);
   }
   if ((argc == 5 || argc == 6) &&
       std::strcmp(argv[1], "--make-tree") == 0) {  // a tree to keep, for other measurements
