@@ -178,7 +178,7 @@ bool AheadReaders::RoomRegained(const Held& before) const {
 }
 
 void AheadReaders::Ready(Entry& entry) {
-  entry.step.test = walk_.test;
+  if (entry.step.test != walk_.test) entry.step.test = walk_.test;
   for (AheadFile& file : entry.step.files) {
     file.test = entry.step.test.get();
     if (!blocks_.empty() && file.firstBytes + 1 <= blockSize_) {
@@ -190,7 +190,7 @@ void AheadReaders::Ready(Entry& entry) {
 }
 
 bool AheadReaders::ListedByAReader(std::string_view hostFolder) const {
-  return std::find(listing_.begin(), listing_.end(), hostFolder) != listing_.end();
+  return listingNow_ > 0 && std::find(listing_.begin(), listing_.end(), hostFolder) != listing_.end();
 }
 
 AheadFiles AheadReaders::FilesOfListing(AheadStep& step) {

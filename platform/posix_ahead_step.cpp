@@ -131,6 +131,9 @@ void AddRead(const FolderListing& listing, std::size_t index, const AheadFiles& 
     step.depth = files.depth;
     step.node = node;
     step.folder = files.folder;
+    // The test as it stands now, which the queue's Ready keeps when it still
+    // stands then: counted here rather than with the queue's lock held.
+    step.test = files.test;
     step.files.reserve(document ? 1 : kFilesPerStep);
     steps.push_back(std::move(step));
   }

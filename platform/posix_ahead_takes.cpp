@@ -82,7 +82,10 @@ void AheadReaders::AwaitDocumentsLetGo(std::chrono::milliseconds upTo) {
 }
 
 bool AheadReaders::ListingUnderWay(std::string_view hostFolder) const {
-  const auto found = lists_.find(hostFolder);
+  return ListingUnderWay(lists_.find(hostFolder), hostFolder);
+}
+
+bool AheadReaders::ListingUnderWay(Lists::const_iterator found, std::string_view hostFolder) const {
   return (found != lists_.end() &&
           (*found->second)->state.load(std::memory_order_relaxed) == Entry::State::kMaking) ||
          ListedByAReader(hostFolder);
@@ -103,18 +106,22 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
                                                          bool* making) {
   tooOld = false;
   if (making) *making = false;
-  std::vector<std::shared_ptr<Entry>> letGo;
+  const ClearOnReturn clear{letGo_};
+  std::vector<std::shared_ptr<Entry>>& letGo = letGo_;
   letGo.push_back(std::move(taken_));  // the walk is done with the files of the folder before
   std::unique_ptr<FolderListing> listing;
   bool wake = false;
   {
     std::unique_lock lock(mutex_);
     // A large folder takes a reader a while: the walk serves the window system between two looks.
-    if (upTo && making && StillListing(lock, hostFolder, *upTo)) {
-      *making = true;
-      return nullptr;
+    auto found = lists_.find(hostFolder);
+    if (upTo && making && ListingUnderWay(found, hostFolder)) {
+      if (StillListing(lock, hostFolder, *upTo)) {
+        *making = true;
+        return nullptr;
+      }
+      found = lists_.find(hostFolder);  // the plan moved on while the walk waited
     }
-    const auto found = lists_.find(hostFolder);
     if (found == lists_.end()) return nullptr;
     const Plan::iterator at = found->second;
     const std::shared_ptr<Entry> entry = *at;
@@ -195,9 +202,11 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
     std::shared_ptr<AheadFile> file = FromTaken(index, past);
     if (file || !past) return file;
   }
-  std::vector<std::shared_ptr<Entry>> letGo;
+  const ClearOnReturn clear{letGo_};
+  std::vector<std::shared_ptr<Entry>>& letGo = letGo_;
   letGo.push_back(std::move(taken_));
   bool wake = false, lowOnBlocks = false, makeHere = false;
+  std::size_t blocksMissing = 0, blockSize = 0;
   {
     std::unique_lock lock(mutex_);
     const Plan::iterator at = FindRead(node, index);
@@ -216,7 +225,7 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
     LetGoLater(letGo);
     Publish();
     wake = idleReaders_ > 0 && RoomRegained(heldBefore);
-    lowOnBlocks = blocks_.size() * 2 < kMostSpareBlocks;
+    lowOnBlocks = BlocksWanted(blocksMissing, blockSize);
   }
   Wake(wake);
   if (makeHere) {
@@ -230,14 +239,15 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
       for (std::size_t at = 0; at < sizeof(AheadFile); at += 64)
         __builtin_prefetch(reinterpret_cast<const char*>(&file) + at);
   }
-  if (lowOnBlocks) TopUpBlocks();
+  if (lowOnBlocks) AddBlocks(blocksMissing, blockSize);
   return FromTaken(index, past);
 }
 
 std::shared_ptr<AheadFile> AheadReaders::TakeDocument(std::uint64_t node, std::uint32_t index,
                                                       std::chrono::microseconds upTo, bool& making) {
   making = false;
-  std::vector<std::shared_ptr<Entry>> letGo;
+  const ClearOnReturn clear{letGo_};
+  std::vector<std::shared_ptr<Entry>>& letGo = letGo_;
   letGo.push_back(std::move(taken_));  // the walk is done with the files before this one
   std::shared_ptr<AheadFile> file;
   bool wake = false;
@@ -286,14 +296,23 @@ bool AheadReaders::MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, b
   return true;
 }
 
+bool AheadReaders::BlocksWanted(std::size_t& missing, std::size_t& size) const {
+  if (blocks_.size() * 2 >= kMostSpareBlocks || blockSize_ == 0) return false;
+  missing = kMostSpareBlocks - blocks_.size();
+  size = blockSize_;
+  return true;
+}
+
 void AheadReaders::TopUpBlocks() {
   std::size_t missing = 0, size = 0;
   {
     std::lock_guard lock(mutex_);
-    if (blocks_.size() * 2 >= kMostSpareBlocks || blockSize_ == 0) return;
-    missing = kMostSpareBlocks - blocks_.size();
-    size = blockSize_;
+    if (!BlocksWanted(missing, size)) return;
   }
+  AddBlocks(missing, size);
+}
+
+void AheadReaders::AddBlocks(std::size_t missing, std::size_t size) {
   std::vector<std::unique_ptr<std::uint8_t[]>> made;
   made.reserve(missing);
   if (sparesSize_ != size) spares_.clear();

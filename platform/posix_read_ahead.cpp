@@ -67,7 +67,7 @@ void AheadReaders::StartReaders() {
   KeepTheHeapsFlat();
   const unsigned count = std::max({limits_.readers, limits_.diskReaders, limits_.readers + documents_, 1u});
   inStep_.assign(count, false);
-  listing_.assign(count, std::string());
+  listing_.assign(count, std::string_view());
   for (unsigned i = 0; i < count; ++i)
     threads_.emplace_back([pool = shared_from_this(), i] { pool->Readers(i); });
 }
@@ -120,12 +120,26 @@ void AheadReaders::NoteReadTime(std::chrono::nanoseconds perFile) {
 }
 
 void AheadReaders::Readers(unsigned index) {
+  // The walk's main thread leaves the closing of what it dropped to the
+  // readers: a reader takes it with the lock and lets go of it the next time
+  // it lets go of the lock, which it does anyway, and keeps the room of the
+  // list for the walk's next drops.
+  std::vector<std::shared_ptr<const void>> dropped;
   std::unique_lock lock(mutex_);
+  const auto unlock = [&] {
+    lock.unlock();
+    dropped.clear();
+  };
+  const auto letGoBeforeSleeping = [&] {
+    if (dropped.empty()) return;
+    unlock();
+    lock.lock();
+  };
   for (;;) {
-    // The walk's main thread leaves the closing of what it dropped to the readers.
-    LetGoOfTheDropped(lock);
+    if (dropped.empty() && !graveyard_.empty()) dropped.swap(graveyard_);
     // A further reader sleeps while the reads do not wait for the disk.
     if (!Works(index)) {
+      letGoBeforeSleeping();
       disk_.wait(lock, [&] { return stop_ || Works(index); });
       if (stop_) return;
     }
@@ -133,12 +147,13 @@ void AheadReaders::Readers(unsigned index) {
     // after it was made, and waking a sleeping thread costs more than reading a small file.
     for (const auto until = SteadyClock::now() + kSpinMoment; !stop_ && !ReaderMayTakeNext();) {
       if (SteadyClock::now() >= until) {
+        letGoBeforeSleeping();
         ++idleReaders_;
         work_.wait(lock, [&] { return stop_ || !Works(index) || ReaderMayTakeNext(); });
         --idleReaders_;
         break;
       }
-      lock.unlock();
+      unlock();
       SpinWhile([&] { return !workWaits_.load(std::memory_order_acquire); }, until);
       lock.lock();
     }
@@ -169,10 +184,17 @@ void AheadReaders::Readers(unsigned index) {
     // the walk: its step is made without a listing.
     const bool listing = entry->step.kind == AheadStep::Kind::kList && !entry->step.listing;
     const bool listedElsewhere = listing && ListedByAReader(entry->step.hostFolder);
-    if (listing && !listedElsewhere) listing_[index] = entry->step.hostFolder;
+    const bool listsHere = listing && !listedElsewhere;
+    if (listsHere) {
+      listing_[index] = entry->step.hostFolder;
+      ++listingNow_;
+    }
     Publish();
-    const AheadWalk walk = walk_;
-    lock.unlock();
+    // A plain Read step reads by its own test alone: the walk's shared
+    // pointers, which every thread counts, are not touched for it.
+    const bool readsByItself = entry->step.kind == AheadStep::Kind::kRead && !document;
+    const AheadWalk walk = readsByItself ? AheadWalk{} : walk_;
+    unlock();
     adopted.clear();  // what an early listing left, once its listing went to the step
     if (firstDocument) disk_.notify_all();
     std::vector<AheadStep> following;
@@ -180,7 +202,10 @@ void AheadReaders::Readers(unsigned index) {
     std::vector<std::shared_ptr<Entry>> followingEntries = MakeEntries(std::move(following));
     lock.lock();
     inStep_[index] = false;
-    listing_[index].clear();
+    if (listsHere) {
+      listing_[index] = {};
+      --listingNow_;
+    }
     bool wakeReaders = false;
     if (entry->dropped) {
       if (!early) {
@@ -208,22 +233,13 @@ void AheadReaders::Readers(unsigned index) {
     Publish();
     const bool wakeMain = mainWaits_;
     if (wakeReaders || wakeOne || wakeMain) {
-      lock.unlock();
+      unlock();
       if (wakeReaders) work_.notify_all();
       if (wakeOne) work_.notify_one();
       if (wakeMain) made_.notify_all();
       lock.lock();
     }
   }
-}
-
-void AheadReaders::LetGoOfTheDropped(std::unique_lock<SpinLock>& lock) {
-  if (graveyard_.empty()) return;
-  std::vector<std::shared_ptr<const void>> dropped;
-  dropped.swap(graveyard_);
-  lock.unlock();
-  dropped.clear();
-  lock.lock();
 }
 
 void AheadReaders::LetGoOfOwnStep(std::shared_ptr<Entry>& entry,

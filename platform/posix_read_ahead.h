@@ -201,6 +201,7 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
  private:
   struct Entry;
   using Plan = std::list<std::shared_ptr<Entry>>;
+  using Lists = std::unordered_map<std::string_view, Plan::iterator>;
   struct Entry {
     AheadStep step;
     Plan::iterator self;      // its place in the plan, while it is there
@@ -269,8 +270,19 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // the closing of their descriptors and the freeing of their blocks is no
   // work of the main thread's.
   void LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo);
-  // A reader's part of that, with the lock held (it is let go of meanwhile).
-  void LetGoOfTheDropped(std::unique_lock<SpinLock>& lock);
+  // What a take of the walk's lets go of, the main thread's alone, kept for
+  // its room: a take clears it as it returns, after the lock, of what it did
+  // not hand to the readers.
+  std::vector<std::shared_ptr<Entry>> letGo_;
+  struct ClearOnReturn {
+    std::vector<std::shared_ptr<Entry>>& list;
+    ~ClearOnReturn() { list.clear(); }
+  };
+  // How many blocks TopUpBlocks would make, and of what size, with the lock
+  // held; false when the spare blocks are enough.
+  bool BlocksWanted(std::size_t& missing, std::size_t& size) const;
+  // Makes that many blocks outside the lock and adds them, with one look at it.
+  void AddBlocks(std::size_t missing, std::size_t size);
   // Lets go of a step dropped while a reader made it, and of the steps that
   // followed from it, with the lock held (it is let go of meanwhile).
   void LetGoOfOwnStep(std::shared_ptr<Entry>& entry, std::vector<std::shared_ptr<Entry>>& following,
@@ -301,6 +313,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // for a step dropped since, with the lock held; and the wait of at most
   // `upTo` for that to end, true when it did not.
   bool ListingUnderWay(std::string_view hostFolder) const;
+  // The same, with the folder's List step already looked up in lists_.
+  bool ListingUnderWay(Lists::const_iterator found, std::string_view hostFolder) const;
   bool StillListing(std::unique_lock<SpinLock>& lock, std::string_view hostFolder,
                     std::chrono::microseconds upTo);
   // Whether a reader is inside the listing of `hostFolder`, with the lock held.
@@ -323,9 +337,9 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::condition_variable_any made_;  // for the main thread: a step made
 
   AheadWalk walk_;
-  Plan plan_;                                                   // in the walk's order
-  Plan::iterator next_;                                         // the first step no reader has taken
-  std::unordered_map<std::string_view, Plan::iterator> lists_;  // by the folder's host path
+  Plan plan_;            // in the walk's order
+  Plan::iterator next_;  // the first step no reader has taken
+  Lists lists_;          // by the folder's host path
   // Listings made apart from the plan, in the order asked (ListEarly), and how many no reader took yet.
   std::vector<std::shared_ptr<Entry>> early_;
   std::size_t earlyQueued_ = 0;
@@ -367,8 +381,11 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // By reader: the host folder it is listing outside the lock, or empty. A
   // reader stays in the listing of a folder that never answers after its
   // step was dropped: the walk that comes to that folder waits for it as
-  // for a listing being made, and no other reader goes in after it.
-  std::vector<std::string> listing_;
+  // for a listing being made, and no other reader goes in after it. Each is
+  // the path of the step its reader holds, which it clears before it lets
+  // go of the step; listingNow_ counts those not empty.
+  std::vector<std::string_view> listing_;
+  std::size_t listingNow_ = 0;
 };
 
 }  // namespace parlivo
