@@ -110,7 +110,7 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
   std::vector<std::shared_ptr<Entry>>& letGo = letGo_;
   letGo.push_back(std::move(taken_));  // the walk is done with the files of the folder before
   std::unique_ptr<FolderListing> listing;
-  bool wake = false;
+  bool wake = false, tookFiles = false;
   {
     std::unique_lock lock(mutex_);
     // A large folder takes a reader a while: the walk serves the window system between two looks.
@@ -135,7 +135,9 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
     if (made && AheadNow() - step.listedAt <= moment) {
       listing = std::move(step.listing);
       files = FilesOfListing(step);
+      const Plan::iterator first = std::next(at);
       Remove(at, letGo);
+      tookFiles = TakeMadeRead(first, node, letGo);
     } else if (made) {
       tooOld = true;  // it stays, with what followed from it, for SettleTooOld
     } else {
@@ -148,7 +150,31 @@ std::unique_ptr<FolderListing> AheadReaders::TakeListing(std::string_view hostFo
     wake = idleReaders_ > 0 && RoomRegained(heldBefore);
   }
   Wake(wake);
+  if (tookFiles) PrefetchTakenFiles();
   return listing;
+}
+
+bool AheadReaders::TakeMadeRead(Plan::iterator at, std::uint64_t node,
+                                std::vector<std::shared_ptr<Entry>>& letGo) {
+  if (at == plan_.end()) return false;
+  const std::shared_ptr<Entry> entry = *at;
+  const AheadStep& step = entry->step;
+  if (step.kind != AheadStep::Kind::kRead || step.node != node || step.HoldsDocument() ||
+      entry->state.load(std::memory_order_relaxed) != Entry::State::kMade)
+    return false;
+  Remove(at, letGo);
+  taken_ = entry;
+  takenNext_ = 0;
+  return true;
+}
+
+void AheadReaders::PrefetchTakenFiles() const {
+  // The walk serves the step's files one after another: their records, last
+  // written on a reader's processor, are fetched all at once now rather
+  // than a miss at a time as each is served.
+  for (const AheadFile& file : taken_->step.files)
+    for (std::size_t at = 0; at < sizeof(AheadFile); at += 64)
+      __builtin_prefetch(reinterpret_cast<const char*>(&file) + at);
 }
 
 bool AheadReaders::SettleTooOld(std::string_view hostFolder, std::uint64_t node, const FolderListing* listed,
@@ -232,12 +258,7 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
     std::vector<AheadStep> none;
     Make(*taken_, AheadWalk{}, none);
   } else {
-    // The walk serves the step's files one after another: their records, last
-    // written on a reader's processor, are fetched all at once now rather
-    // than a miss at a time as each is served.
-    for (const AheadFile& file : taken_->step.files)
-      for (std::size_t at = 0; at < sizeof(AheadFile); at += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(&file) + at);
+    PrefetchTakenFiles();
   }
   if (lowOnBlocks) AddBlocks(blocksMissing, blockSize);
   return FromTaken(index, past);

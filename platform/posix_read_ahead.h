@@ -237,6 +237,13 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // The files of the folder a List step listed that the walk will open, as
   // its visit takes them, with the lock held.
   AheadFiles FilesOfListing(AheadStep& step);
+  // Takes the Read step at `at` for the walk (taken_), with the lock held,
+  // when it is the made first step of the files of the listing marked `node`
+  // just taken: the walk opens them next, and takes them with the listing
+  // rather than with a look at the queue of their own.
+  bool TakeMadeRead(Plan::iterator at, std::uint64_t node, std::vector<std::shared_ptr<Entry>>& letGo);
+  // Fetches the records of the taken step's files, outside the lock.
+  void PrefetchTakenFiles() const;
   // The file of entry `index` in the Read step taken last, when it is there.
   std::shared_ptr<AheadFile> FromTaken(std::uint32_t index, bool& past);
   // The Read step of the listing marked `node` that holds entry `index`, with the lock held; the plan's end
