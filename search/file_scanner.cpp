@@ -44,6 +44,29 @@ void TestTermInMatchLine(void* context, const Text255& term, bool& found) {
 
 void NoTermPresent(void*, const Text255&, bool& found) { found = false; }
 
+// The query's value with every term absent depends on nothing but its
+// compiled text and the operators it is read with, and the file loop asks
+// for it at every file: the last one worked out is kept, unless that
+// evaluation refused the query (after which no evaluation asks anything).
+struct NoTermValue {
+  bool known = false;
+  Text255 compiled;
+  std::array<BoundedText<3>, 3> words{};
+  std::array<std::uint8_t, 3> codes{};
+  bool value = false;
+};
+
+bool EvaluateWithNoTerm(ChatState& state) {
+  thread_local NoTermValue last;
+  if (last.known && last.compiled == state.CompiledQuery && last.words == state.OperatorWords &&
+      last.codes == state.OperatorCodes)
+    return last.value;
+  const bool value = EvaluateQuery(state, TermPredicate{nullptr, NoTermPresent});
+  if (state.QueryStatus != kQueryRefused)
+    last = NoTermValue{true, state.CompiledQuery, state.OperatorWords, state.OperatorCodes, value};
+  return value;
+}
+
 // Evaluates the query once with every term absent; call it only where the line
 // loop would evaluate a line next, so that the evaluation's own effects (a
 // malformed compiled text refuses the query) come at the same moment.
@@ -53,7 +76,7 @@ QueryView TakeQueryView(ChatState& state) {
     for (char letter = 'b'; letter <= 'z' && letter <= state.LastTerm; ++letter) {
       if (!state.Term(letter).empty()) view.terms[view.termCount++] = state.Term(letter).view();
     }
-    if (EvaluateQuery(state, TermPredicate{nullptr, NoTermPresent})) return view;
+    if (EvaluateWithNoTerm(state)) return view;
   }
   // A refused query gives false without asking anything: no line answers.
   view.needsATerm = true;

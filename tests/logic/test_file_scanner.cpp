@@ -206,6 +206,23 @@ TEST_F(ScannerTest, NewQueryFromATransmitMidFileIsUsedFromTheNextLine) {
   EXPECT_EQ(answerLines, (std::vector<std::int32_t>{1, 3}));
 }
 
+TEST_F(ScannerTest, QueryChangedBetweenFilesIsReadAfreshAtTheNextFile) {
+  // Under "cat" a line without the word cannot answer; under "not cat" it does.
+  drive.File("a.txt", CrLfLines({"the cat one."}));
+  drive.File("b.txt", CrLfLines({"the cat two.", "the dog two."}));
+  Query("cat");
+  bool changed = false;
+  onPump = [&] {
+    if (!changed && !answerLines.empty()) {
+      changed = true;
+      Query("not cat");
+    }
+  };
+  Scan();
+  EXPECT_EQ(chat.state.AnswerCount, 2)
+      << "the first file's line, then the second file's line without the word";
+}
+
 TEST_F(ScannerTest, EndChatStopsTheFileLoopWithinOneLine) {
   // Every line holds a term, so every line is tested, and none answers.
   drive.File("a.txt", CrLfLines(NumberedLines(50, "only the cat")));
