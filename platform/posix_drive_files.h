@@ -133,19 +133,20 @@ class PosixDriveFiles : public DriveFiles {
   };
   std::vector<LargeFolder> largeFolders_;
 
-  // The visit that the walk ahead expected: its folder's drive path, the
-  // mark of its listing, whether a reader made that listing, and the files
-  // of the folder that the walk will open, queued a stretch at a time.
   // A listing hands out this many entries between two pumps, a millisecond's work or less.
   static constexpr std::size_t kEntriesBetweenPumps = 16384;
   // The walk took for its visit a listing a reader made early, with nothing
   // queued from it: what follows is queued from the listing itself, the files
   // that the walk's test says the file loop may open, as a reader queues
   // what follows from its own listing, with the pump between pieces of a
-  // large folder. The file loop then announces nothing (before, it went
-  // through the names of a folder of 200,000 files twice without a pump).
+  // large folder; the file loop then announces nothing, so that the names
+  // of a huge folder are not gone through twice without a pump.
   void FollowEarlyListing(const std::shared_ptr<const FolderListing>& listing, const std::string& hostFolder,
                           dev_t device, std::size_t at, EventPump* pump);
+
+  // The visit that the walk ahead expected: its folder's drive path, the
+  // mark of its listing, whether a reader made that listing, and the files
+  // of the folder that the walk will open, queued a stretch at a time.
   struct Visit {
     std::string folder;
     std::uint64_t node = 0;
