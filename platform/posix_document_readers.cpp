@@ -180,8 +180,7 @@ void DocumentReaders::End() {
 }
 
 void DocumentReaders::AwaitTheEnded() {
-  // A killed process ends within a moment, and a start takes about a
-  // millisecond; one stuck in the kernel is reaped later.
+  // A killed process ends within a moment, and a start takes about a millisecond.
   const auto until = Clock::now() + kReapTime;
   for (;;) {
     {
@@ -189,8 +188,21 @@ void DocumentReaders::AwaitTheEnded() {
       ReapDying();
       if (dying_.empty() && starting_ == 0) return;
     }
-    if (Clock::now() >= until) return;
+    if (Clock::now() >= until) break;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  // One that takes longer (a loaded machine, a sanitizer's build of the
+  // reader) is reaped in the background, so that it does not stay a zombie
+  // until the next chat; it is no longer this pool's to wait for.
+  std::vector<pid_t> left;
+  {
+    std::lock_guard lock(mutex_);
+    left.swap(dying_);
+  }
+  if (!left.empty()) {
+    std::thread([left = std::move(left)] {
+      for (const pid_t pid : left) waitpid(pid, nullptr, 0);
+    }).detach();
   }
 }
 

@@ -118,7 +118,9 @@ TEST_F(RealReaderTest, EachFormatAnswersVerbatimAndSaysWhereAndNothingIsLeft) {
     pump.Forget();
     EXPECT_EQ(ChatFor(c.message), c.answer);
     EXPECT_EQ(where, c.where);
+    AllowAMomentFor([&] { return ChildProcesses() == childrenBefore; });
     EXPECT_EQ(ChildProcesses(), childrenBefore) << "a reading program outlived End Chat";
+    AllowAMomentFor([&] { return OpenDescriptorCount() == descriptorsBefore; });
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "a descriptor stayed open after End Chat";
   }
   // A reader still reading a document ahead when the chat ended is killed

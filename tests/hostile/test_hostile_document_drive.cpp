@@ -155,12 +155,11 @@ TEST_P(HostileDocumentsTest, TheChatAnswersFromTheOtherFilesAndLeavesNothingBehi
     // The pipe, the links to devices and the folder-less names never reach a reader.
     EXPECT_EQ(readers.asked, 6) << "dog.pdf, sparse.pdf and the four readers' documents";
 
+    AllowAMomentFor([&] { return ChildProcesses() == childrenBefore; });
     EXPECT_EQ(ChildProcesses(), childrenBefore) << "a reading program outlived End Chat";
     // A reader of the read-ahead closes the document it held as its call
     // comes back, a moment after End Chat killed its reading program.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (OpenDescriptorCount() != descriptorsBefore && std::chrono::steady_clock::now() < until)
-      usleep(1000);
+    AllowAMomentFor([&] { return OpenDescriptorCount() == descriptorsBefore; });
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << "a descriptor stayed open after End Chat";
   }
   EXPECT_EQ(TreeDifferences(before, SnapshotTree(tree.Root()), {}), std::vector<std::string>{});

@@ -34,14 +34,12 @@ struct Census {
   std::set<int> children = ChildProcesses();
 };
 
-// The reading programs are reaped by End Chat itself; a reader of the
-// read-ahead closes the document it held as its call comes back, a moment
-// later (longer in a sanitizer's build), so that is given a few seconds.
+// The reading programs are killed by End Chat itself, and a reader of the
+// read-ahead closes the document it held as its call comes back.
 void ExpectNothingLeft(const Census& before) {
+  AllowAMomentFor([&] { return ChildProcesses() == before.children; });
   EXPECT_EQ(ChildProcesses(), before.children) << "a reading program outlived End Chat";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (OpenDescriptorCount() != before.descriptors && std::chrono::steady_clock::now() < until)
-    usleep(1000);
+  AllowAMomentFor([&] { return OpenDescriptorCount() == before.descriptors; });
   EXPECT_EQ(OpenDescriptorCount(), before.descriptors) << "a descriptor stayed open after End Chat";
 }
 

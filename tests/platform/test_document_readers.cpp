@@ -17,6 +17,7 @@
 namespace parlivo {
 namespace {
 
+using testing::AllowAMomentFor;
 using testing::ChildProcesses;
 using testing::FakeAsks;
 using testing::GapPump;
@@ -95,6 +96,7 @@ TEST_F(DocumentReadersTest, AMisbehavingReaderIsEndedAndTheNextDocumentGoesToAFr
       EXPECT_EQ(readers.Totals().started, 1);
     }
   }
+  AllowAMomentFor([&] { return ChildProcesses() == childrenBefore; });
   EXPECT_EQ(ChildProcesses(), childrenBefore);
 }
 
@@ -115,6 +117,7 @@ TEST_F(DocumentReadersTest, TheWaitGivesUpAtOnceWhenToldAndTheReaderGoes) {
   EXPECT_EQ(pump.pumps, pumpsAtStop) << "no pump after the chat said so";
   EXPECT_EQ(readers.Totals().killed, 1);
   readers.EndIdle();
+  AllowAMomentFor([&] { return ChildProcesses() == childrenBefore; });
   EXPECT_EQ(ChildProcesses(), childrenBefore);
 }
 
@@ -134,12 +137,16 @@ TEST_F(DocumentReadersTest, NothingIsLeftRunningOrOpenAtTheEnd) {
     ASSERT_EQ(ReadBytes(readers, "One.\n", text, nullptr), Result::kText);
     EXPECT_NE(ChildProcesses(), childrenBefore);
     readers.EndIdle();
+    AllowAMomentFor([&] { return ChildProcesses() == childrenBefore; });
     EXPECT_EQ(ChildProcesses(), childrenBefore) << "ended at the end of a chat";
+    AllowAMomentFor([&] { return OpenDescriptorCount() == descriptorsBefore; });
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     ASSERT_EQ(ReadBytes(readers, "Two.\n", text, nullptr), Result::kText);
     EXPECT_EQ(readers.Totals().started, 2);
   }
+  AllowAMomentFor([&] { return ChildProcesses() == childrenBefore; });
   EXPECT_EQ(ChildProcesses(), childrenBefore) << "ended with the drive layer";
+  AllowAMomentFor([&] { return OpenDescriptorCount() == descriptorsBefore; });
   EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
 }
 

@@ -98,6 +98,16 @@ class GapPump : public FakePump {
   Clock::time_point last_{};
 };
 
+// What End Chat ends is gone within a moment; on a loaded machine, and in a
+// sanitizer's build, a killed reading program may take longer to be reaped
+// and a reader of the read-ahead to close what it held, so a census after
+// the end is given a few seconds to come true. Something left behind never does.
+template <typename Settled>
+void AllowAMomentFor(Settled settled) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!settled() && std::chrono::steady_clock::now() < until) usleep(1000);
+}
+
 inline int OpenDescriptorCount() {
   int count = 0;
   if (DIR* fds = opendir("/proc/self/fd")) {
