@@ -725,7 +725,9 @@ TEST_F(ReadAhead, ALargeFolderListedEarlyServesItsVisitOnlyWhileItStandsAsListed
       EXPECT_EQ(VisitListing(drive, "C:\\big"), names);
       // Its files follow from the listing made early, however it reached the
       // visit: the file loop need not announce a name of it.
-      if (!changed) EXPECT_TRUE(drive.KnowsWhatFollows("C:\\big"));
+      if (!changed) {
+        EXPECT_TRUE(drive.KnowsWhatFollows("C:\\big"));
+      }
       drive.EndReadAhead();
       LetTheFilesAge();
     }
