@@ -37,7 +37,7 @@ void AheadReaders::InsertAfter(Plan::iterator at, std::vector<std::shared_ptr<En
   std::uint64_t order = low;
   for (std::shared_ptr<Entry>& entry : steps) {
     entry->order = order += stride;
-    const Plan::iterator placed = plan_.insert(before, std::move(entry));
+    const Plan::iterator placed = Place(before, std::move(entry));
     (*placed)->self = placed;
     if (first == plan_.end()) first = placed;
     const AheadStep& queued = (*placed)->step;
@@ -111,8 +111,16 @@ void AheadReaders::Remove(Plan::iterator at, std::vector<std::shared_ptr<Entry>>
   }
   if (next_ == at) ++next_;
   letGo.push_back(std::move(*at));
-  plan_.erase(at);
+  spareNodes_.splice(spareNodes_.end(), plan_, at);
   SkipTaken();
+}
+
+AheadReaders::Plan::iterator AheadReaders::Place(Plan::iterator before, std::shared_ptr<Entry> entry) {
+  if (spareNodes_.empty()) return plan_.insert(before, std::move(entry));
+  const Plan::iterator node = spareNodes_.begin();
+  *node = std::move(entry);
+  plan_.splice(before, spareNodes_, node);
+  return node;
 }
 
 void AheadReaders::SkipTaken() {

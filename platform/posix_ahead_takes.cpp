@@ -318,8 +318,8 @@ bool AheadReaders::MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, b
 }
 
 bool AheadReaders::BlocksWanted(std::size_t& missing, std::size_t& size) const {
-  if (blocks_.size() * 2 >= kMostSpareBlocks || blockSize_ == 0) return false;
-  missing = kMostSpareBlocks - blocks_.size();
+  if (blocks_.size() * 2 >= MostIdleBlocks(blockSize_) || blockSize_ == 0) return false;
+  missing = MostIdleBlocks(blockSize_) - blocks_.size();
   size = blockSize_;
   return true;
 }
@@ -345,12 +345,16 @@ void AheadReaders::AddBlocks(std::size_t missing, std::size_t size) {
   std::lock_guard lock(mutex_);
   if (size != blockSize_) return;
   for (auto& block : made)
-    if (blocks_.size() < kMostSpareBlocks) blocks_.push_back(std::move(block));
+    if (blocks_.size() < MostIdleBlocks(size)) blocks_.push_back(std::move(block));
+}
+
+std::size_t AheadReaders::MostIdleBlocks(std::size_t size) const {
+  return size == 0 ? kMostSpareBlocks : std::max(kMostSpareBlocks, limits_.mostBytes / size + kFilesPerStep);
 }
 
 void AheadReaders::KeepSpareBlock(std::unique_ptr<std::uint8_t[]> block, std::size_t size) {
   // Read without the lock: only the main thread sets the size, in Begin.
-  if (spares_.size() >= kMostSpareBlocks || size != blockSize_) return;
+  if (size != blockSize_ || spares_.size() >= MostIdleBlocks(size)) return;
   if (sparesSize_ != blockSize_) {
     spares_.clear();
     sparesSize_ = blockSize_;

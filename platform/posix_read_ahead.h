@@ -256,6 +256,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // The same for entries made before the lock was taken, as the many steps
   // that follow from a listing are: the lock is held only to link them in.
   void InsertAfter(Plan::iterator at, std::vector<std::shared_ptr<Entry>> entries);
+  // Puts the entry in the plan before `before`, in a spare node where there is one.
+  Plan::iterator Place(Plan::iterator before, std::shared_ptr<Entry> entry);
   static std::vector<std::shared_ptr<Entry>> MakeEntries(std::vector<AheadStep> steps);
   // While the files come from the disk, a reader takes the first few files
   // of a Read step and leaves the rest queued right after them, so that the
@@ -344,7 +346,12 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::condition_variable_any made_;  // for the main thread: a step made
 
   AheadWalk walk_;
-  Plan plan_;            // in the walk's order
+  Plan plan_;  // in the walk's order
+  // The plan's nodes of the steps let go of, which the next steps queued
+  // take: the walk lets go of most steps and readers queue most, and a node
+  // made on one thread's heap and freed on another's, with the lock held,
+  // made both hold it longer.
+  Plan spareNodes_;
   Plan::iterator next_;  // the first step no reader has taken
   Lists lists_;          // by the folder's host path
   // Listings made apart from the plan, in the order asked (ListEarly), and how many no reader took yet.
@@ -368,7 +375,13 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // and listings made on the readers' heaps.
   std::vector<std::shared_ptr<const void>> graveyard_;
   // Blocks of firstBytes + 1 bytes for readers to read into, made by the main thread.
+  // As many are kept, here and in spares_ each, as the readers may fill
+  // ahead, and never fewer than this: with fewer, most files held ahead had
+  // a block made by their reader and freed by the main thread, a trip
+  // through two threads' heaps for each (a round over 200,000 files took
+  // 0.87 to 0.98 of the time with enough).
   static constexpr std::size_t kMostSpareBlocks = 64;
+  std::size_t MostIdleBlocks(std::size_t size) const;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::size_t blockSize_ = 0;
   // Given back by the walk, of blockSize_ bytes, for the next TopUpBlocks; the main thread's alone.
