@@ -26,6 +26,11 @@ void AheadReaders::Begin(AheadWalk walk, std::vector<AheadStep> steps) {
       blocks_.clear();
       blockSize_ = walk_.firstBytes + 1;
     }
+    if (sparesSize_ != blockSize_) {
+      spares_.clear();
+      sparesSize_ = blockSize_;
+      sparesMost_ = MostIdleBlocks(blockSize_);
+    }
     InsertAfter(plan_.end(), std::move(entries));
     Publish();
     wake = idleReaders_ > 0 && ReaderMayTakeNext();
@@ -318,8 +323,9 @@ bool AheadReaders::MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, b
 }
 
 bool AheadReaders::BlocksWanted(std::size_t& missing, std::size_t& size) const {
-  if (blocks_.size() * 2 >= MostIdleBlocks(blockSize_) || blockSize_ == 0) return false;
-  missing = MostIdleBlocks(blockSize_) - blocks_.size();
+  // The main thread's bound, which Begin set for this size with the lock held.
+  if (blocks_.size() * 2 >= sparesMost_ || blockSize_ == 0) return false;
+  missing = sparesMost_ - blocks_.size();
   size = blockSize_;
   return true;
 }
@@ -345,7 +351,7 @@ void AheadReaders::AddBlocks(std::size_t missing, std::size_t size) {
   std::lock_guard lock(mutex_);
   if (size != blockSize_) return;
   for (auto& block : made)
-    if (blocks_.size() < MostIdleBlocks(size)) blocks_.push_back(std::move(block));
+    if (blocks_.size() < sparesMost_) blocks_.push_back(std::move(block));
 }
 
 std::size_t AheadReaders::MostIdleBlocks(std::size_t size) const {
@@ -353,12 +359,7 @@ std::size_t AheadReaders::MostIdleBlocks(std::size_t size) const {
 }
 
 void AheadReaders::KeepSpareBlock(std::unique_ptr<std::uint8_t[]> block, std::size_t size) {
-  // Read without the lock: only the main thread sets the size, in Begin.
-  if (size != blockSize_ || spares_.size() >= MostIdleBlocks(size)) return;
-  if (sparesSize_ != blockSize_) {
-    spares_.clear();
-    sparesSize_ = blockSize_;
-  }
+  if (size != sparesSize_ || spares_.size() >= sparesMost_) return;
   spares_.push_back(std::move(block));
 }
 

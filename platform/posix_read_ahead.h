@@ -279,10 +279,6 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // the closing of their descriptors and the freeing of their blocks is no
   // work of the main thread's.
   void LetGoLater(std::vector<std::shared_ptr<Entry>>& letGo);
-  // What a take of the walk's lets go of, the main thread's alone, kept for
-  // its room: a take clears it as it returns, after the lock, of what it did
-  // not hand to the readers.
-  std::vector<std::shared_ptr<Entry>> letGo_;
   struct ClearOnReturn {
     std::vector<std::shared_ptr<Entry>>& list;
     ~ClearOnReturn() { list.clear(); }
@@ -361,9 +357,6 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   std::unordered_map<std::uint64_t, Plan::iterator> reads_;
   // The mark where each listing's files go on, by the listing's mark.
   std::unordered_map<std::uint64_t, Plan::iterator> mores_;
-  // The Read step the walk took last, out of the plan, and its next file.
-  std::shared_ptr<Entry> taken_;
-  std::size_t takenNext_ = 0;
   // Steps queued beyond this many are not added to by further listings until the walk catches up.
   static constexpr std::size_t kMostQueued = 16384;
   std::size_t queued_ = 0;     // steps no reader has taken
@@ -381,12 +374,10 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // through two threads' heaps for each (a round over 200,000 files took
   // 0.87 to 0.98 of the time with enough).
   static constexpr std::size_t kMostSpareBlocks = 64;
+  static constexpr std::size_t kCacheLine = 64;
   std::size_t MostIdleBlocks(std::size_t size) const;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::size_t blockSize_ = 0;
-  // Given back by the walk, of blockSize_ bytes, for the next TopUpBlocks; the main thread's alone.
-  std::vector<std::unique_ptr<std::uint8_t[]>> spares_;
-  std::size_t sparesSize_ = 0;
   // Whether a reader may take the next step (or must stop): kept so with the
   // lock held, so that a spinning reader watches it without taking the lock.
   std::atomic<bool> workWaits_{false};
@@ -406,6 +397,22 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // go of the step; listingNow_ counts those not empty.
   std::vector<std::string_view> listing_;
   std::size_t listingNow_ = 0;
+
+  // The main thread's alone, on cache lines of their own: beside the fields
+  // the readers write with the lock held, each look at one of these cost the
+  // main thread a miss (a tenth of its time giving blocks back).
+  // The Read step the walk took last, out of the plan, and its next file.
+  alignas(kCacheLine) std::shared_ptr<Entry> taken_;
+  std::size_t takenNext_ = 0;
+  // What a take of the walk's lets go of, kept for its room: a take clears
+  // it as it returns, after the lock, of what it did not hand to the readers.
+  std::vector<std::shared_ptr<Entry>> letGo_;
+  // Given back by the walk, of sparesSize_ bytes (blockSize_, as Begin set
+  // both), for the next TopUpBlocks; at most sparesMost_ of them.
+  std::vector<std::unique_ptr<std::uint8_t[]>> spares_;
+  std::size_t sparesSize_ = 0;
+  std::size_t sparesMost_ = kMostSpareBlocks;
+  alignas(kCacheLine) char endOfTheMainThreads_ = 0;
 };
 
 }  // namespace parlivo
