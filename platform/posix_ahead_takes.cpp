@@ -29,7 +29,6 @@ void AheadReaders::Begin(AheadWalk walk, std::vector<AheadStep> steps) {
     if (sparesSize_ != blockSize_) {
       spares_.clear();
       sparesSize_ = blockSize_;
-      sparesMost_ = MostIdleBlocks(blockSize_);
     }
     InsertAfter(plan_.end(), std::move(entries));
     Publish();
@@ -323,9 +322,8 @@ bool AheadReaders::MoreFiles(std::uint64_t node, std::vector<AheadStep> steps, b
 }
 
 bool AheadReaders::BlocksWanted(std::size_t& missing, std::size_t& size) const {
-  // The main thread's bound, which Begin set for this size with the lock held.
-  if (blocks_.size() * 2 >= sparesMost_ || blockSize_ == 0) return false;
-  missing = sparesMost_ - blocks_.size();
+  if (blocks_.size() * 2 >= kMostSpareBlocks || blockSize_ == 0) return false;
+  missing = kMostSpareBlocks - blocks_.size();
   size = blockSize_;
   return true;
 }
@@ -351,15 +349,11 @@ void AheadReaders::AddBlocks(std::size_t missing, std::size_t size) {
   std::lock_guard lock(mutex_);
   if (size != blockSize_) return;
   for (auto& block : made)
-    if (blocks_.size() < sparesMost_) blocks_.push_back(std::move(block));
-}
-
-std::size_t AheadReaders::MostIdleBlocks(std::size_t size) const {
-  return size == 0 ? kMostSpareBlocks : std::max(kMostSpareBlocks, limits_.mostBytes / size + kFilesPerStep);
+    if (blocks_.size() < kMostSpareBlocks) blocks_.push_back(std::move(block));
 }
 
 void AheadReaders::KeepSpareBlock(std::unique_ptr<std::uint8_t[]> block, std::size_t size) {
-  if (size != sparesSize_ || spares_.size() >= sparesMost_) return;
+  if (size != sparesSize_ || spares_.size() >= kMostSpareBlocks) return;
   spares_.push_back(std::move(block));
 }
 

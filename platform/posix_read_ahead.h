@@ -367,15 +367,13 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // Let go of by the main thread, to be closed or freed by a reader: steps,
   // and listings made on the readers' heaps.
   std::vector<std::shared_ptr<const void>> graveyard_;
-  // Blocks of firstBytes + 1 bytes for readers to read into, made by the main thread.
-  // As many are kept, here and in spares_ each, as the readers may fill
-  // ahead, and never fewer than this: with fewer, most files held ahead had
-  // a block made by their reader and freed by the main thread, a trip
-  // through two threads' heaps for each (a round over 200,000 files took
-  // 0.87 to 0.98 of the time with enough).
+  // Blocks of firstBytes + 1 bytes for readers to read into, made by the
+  // main thread; at most this many kept here, and as many in spares_. (As
+  // many as the readers may fill ahead, some 290, took a round over 200,000
+  // files 0.95 to 1.02 of the time, but every tree's peak memory 3 to 9 MB
+  // more.)
   static constexpr std::size_t kMostSpareBlocks = 64;
   static constexpr std::size_t kCacheLine = 64;
-  std::size_t MostIdleBlocks(std::size_t size) const;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::size_t blockSize_ = 0;
   // Whether a reader may take the next step (or must stop): kept so with the
@@ -408,10 +406,9 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // it as it returns, after the lock, of what it did not hand to the readers.
   std::vector<std::shared_ptr<Entry>> letGo_;
   // Given back by the walk, of sparesSize_ bytes (blockSize_, as Begin set
-  // both), for the next TopUpBlocks; at most sparesMost_ of them.
+  // both), for the next TopUpBlocks.
   std::vector<std::unique_ptr<std::uint8_t[]>> spares_;
   std::size_t sparesSize_ = 0;
-  std::size_t sparesMost_ = kMostSpareBlocks;
   alignas(kCacheLine) char endOfTheMainThreads_ = 0;
 };
 
