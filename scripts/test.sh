@@ -29,7 +29,9 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 130); do
     if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$xvfb_log" 2>&1 &
+    # -noreset: the server would otherwise reset each time its last client
+    # leaves, and a window test that connects during a reset is refused.
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$xvfb_log" 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":$n"
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done

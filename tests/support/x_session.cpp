@@ -66,7 +66,9 @@ XDisplay::XDisplay() {
     if (xvfb_ == 0) {
       setpgid(0, 0);
       freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+      // No reset when its last client leaves: a program connecting then would be refused.
+      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+             nullptr);
       _exit(127);
     }
     for (int tries = 0; tries < 100; ++tries) {
