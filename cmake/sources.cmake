@@ -77,6 +77,7 @@ set(PARLIVO_POSIX_SOURCES
   platform/posix_ahead_document.cpp platform/posix_ahead_document.h
   platform/posix_ahead_file.cpp platform/posix_ahead_file.h
   platform/posix_ahead_step.cpp platform/posix_ahead_step.h
+  platform/posix_reader_folder.cpp platform/posix_reader_folder.h
   platform/posix_ahead_times.cpp platform/posix_ahead_times.h
   platform/posix_case_blind_names.cpp platform/posix_case_blind_names.h
   platform/posix_document_cache.cpp platform/posix_document_cache.h

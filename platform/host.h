@@ -90,6 +90,8 @@ class AheadTest {
     (void)name;
     return false;
   }
+  // Whether it reads any name as a document.
+  virtual bool ReadsDocuments() const { return false; }
   // Whether the walk of this round may go into a folder of this name at
   // `depth` (the root is at 1), or, with `folder` false, open a file of this
   // name in a folder at `depth`: the drive may list such folders and read

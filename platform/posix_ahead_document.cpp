@@ -31,9 +31,15 @@ void LetGo(AheadFile& file, int code) {
 
 }  // namespace
 
-void ReadDocumentAhead(AheadFile& file, DocumentReading& documents, std::function<bool()> givesUp) {
+void ReadDocumentAhead(AheadFile& file, DocumentReading& documents, std::function<bool()> givesUp,
+                       ReaderFolder& held) {
   file.readFrom = CoarseRealTime();
-  file.code = OpenPlainFileAt(file.folder->Descriptor(), file.hostName.c_str(), file.fd, file.info);
+  const int folder = file.folder->OpenIn(held);
+  if (folder < 0) {
+    file.code = kIoGivenUp;  // not the folder listed: the walk opens it itself
+    return;
+  }
+  file.code = OpenPlainFileAt(folder, file.hostName.c_str(), file.fd, file.info);
   if (file.code != kIoOk) {
     file.fd = -1;
     return;

@@ -24,8 +24,11 @@
 
 namespace parlivo {
 
-// Opens and reads one document as a reader does; fills in what it found.
-void ReadDocumentAhead(AheadFile& file, DocumentReading& documents, std::function<bool()> givesUp);
+// Opens and reads one document as a reader does, in its folder as `held`
+// in the process's table of descriptors: the document
+// stays open, for the walk to look at again. Fills in what it found.
+void ReadDocumentAhead(AheadFile& file, DocumentReading& documents, std::function<bool()> givesUp,
+                       ReaderFolder& held);
 
 // Whether the document read ahead still stands as it was read, looked at
 // now; the drive and its folder are the caller's to look at.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/posix_read.h"
+#include "platform/posix_reader_folder.h"
 
 namespace parlivo {
 
@@ -18,27 +19,33 @@ std::int64_t AheadNow() {
   return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-AheadFolder::AheadFolder(const std::string& hostFolder, dev_t device) : hostPath_(hostFolder) {
+AheadFolder::AheadFolder(const std::string& hostFolder, dev_t device, ReaderFolder* held)
+    : hostPath_(hostFolder) {
+  static std::atomic<std::uint64_t> last{0};
+  serial_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  // A reader held for good in this open holds no other folder.
+  if (held) held->Close();
   openedFrom_ = CoarseRealTime();
   // Open for reading, so that a reader can list it by the same descriptor it opens its files by.
-  fd_ = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return;
-  const std::optional<timespec> margin = parlivo::TimesMargin(fd_);
-  if (!margin || fstat(fd_, &seen_) != 0 || !S_ISDIR(seen_.st_mode) || seen_.st_dev != device) {
-    close(fd_);
-    fd_ = -1;
-    return;
+  const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::optional<timespec> margin = parlivo::TimesMargin(fd);
+  valid_ = margin && fstat(fd, &seen_) == 0 && S_ISDIR(seen_.st_mode) && seen_.st_dev == device;
+  if (valid_) margin_ = *margin;
+  if (valid_ && held) {
+    held->Keep(serial_, fd);
+  } else {
+    close(fd);
   }
-  margin_ = *margin;
 }
 
-AheadFolder::~AheadFolder() {
-  if (fd_ >= 0) close(fd_);
+int AheadFolder::OpenIn(ReaderFolder& held) const {
+  return valid_ ? held.Open(serial_, hostPath_, seen_) : -1;
 }
 
 bool AheadFolder::Unchanged() const {
   struct stat now {};
-  return fd_ >= 0 && fstat(fd_, &now) == 0 && StandsAsSeen(now, seen_, openedFrom_, margin_);
+  return valid_ && stat(hostPath_.c_str(), &now) == 0 && StandsAsSeen(now, seen_, openedFrom_, margin_);
 }
 
 AheadFile::~AheadFile() {
@@ -56,6 +63,7 @@ AheadFile::AheadFile(AheadFile&& other) noexcept
       document(other.document),
       code(other.code),
       fd(std::exchange(other.fd, -1)),
+      reopens(other.reopens),
       info(other.info),
       readFrom(other.readFrom),
       readAt(other.readAt),
@@ -66,13 +74,16 @@ AheadFile::AheadFile(AheadFile&& other) noexcept
       noText(other.noText),
       poolBlockSize(other.poolBlockSize) {}
 
-void ReadAheadOne(AheadFile& file) {
+void ReadAheadOne(AheadFile& file, ReaderFolder& held) {
   file.readFrom = CoarseRealTime();
-  file.code = OpenPlainFileAt(file.folder->Descriptor(), file.hostName.c_str(), file.fd, file.info);
-  if (file.code != kIoOk) {
-    file.fd = -1;
+  const int folder = file.folder->OpenIn(held);
+  if (folder < 0) {
+    file.code = kIoReadFault;  // not the folder listed: the walk opens the file itself
     return;
   }
+  int fd = -1;
+  file.code = OpenPlainFileAt(folder, file.hostName.c_str(), fd, file.info);
+  if (file.code != kIoOk) return;
   // Never read off the drive, through a link either.
   if (file.info.st_dev != file.device) {
     file.code = kIoAccessDenied;
@@ -82,12 +93,11 @@ void ReadAheadOne(AheadFile& file) {
     // The queue may have given it a block of firstBytes + 1 bytes to read into.
     if (!file.bytes) file.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(file.length + 1);
     std::size_t got = 0;
-    file.code = ReadUpTo(file.fd, file.bytes.get(), file.length, got);
+    file.code = ReadUpTo(fd, file.bytes.get(), file.length, got);
     if (file.code == kIoOk && got != file.length) file.code = kIoReadFault;  // cut short meanwhile
   }
+  close(fd);
   if (file.code != kIoOk) {
-    close(file.fd);
-    file.fd = -1;
     file.bytes.reset();
     file.length = 0;
     return;
@@ -98,11 +108,9 @@ void ReadAheadOne(AheadFile& file) {
     file.tested = true;
   }
   file.readAt = AheadNow();
-  // Its bytes and finding are all that a file passed over serves.
-  if (file.tested && file.finding.passOver) {
-    close(file.fd);
-    file.fd = -1;
-  }
+  // Its bytes and finding are all that a file passed over serves; any other
+  // the walk opens again, to look at it again.
+  file.reopens = !(file.tested && file.finding.passOver);
 }
 
 std::optional<document::Format> DocumentAhead(const AheadTest* test, std::string_view name) {
@@ -287,10 +295,10 @@ bool ListsTheSame(const FolderListing& a, const FolderListing& b) {
   return true;  // the shown names follow from the host names alone
 }
 
-void ListAheadOne(AheadStep& step, dev_t device) {
+void ListAheadOne(AheadStep& step, dev_t device, ReaderFolder& held) {
   const timespec start = ListingClock();
-  auto folder = std::make_shared<AheadFolder>(step.hostFolder, device);
-  if (folder->Valid()) step.listing = ListOpenFolder(folder->Descriptor(), device, start);
+  auto folder = std::make_shared<AheadFolder>(step.hostFolder, device, &held);
+  if (folder->Valid()) step.listing = ListOpenFolder(folder->OpenIn(held), device, start);
   step.listedAt = AheadNow();
   if (!step.listing) return;
   step.folder = std::move(folder);

@@ -25,36 +25,42 @@
 namespace parlivo {
 
 class DocumentReading;
+class ReaderFolder;
 
 // The monotonic time as the read-ahead stamps its steps: coarse and read
 // without a system call.
 std::int64_t AheadNow();
 
-// A folder of the drive, held open while its files are read ahead in it.
+// A folder of the drive as it stood when it was opened and looked at, for
+// its files to be read ahead in it. It holds no descriptor: each reader opens
+// it in its own table (ReaderFolder), so that none passes between threads.
 class AheadFolder {
  public:
   // Opens the host folder; Valid() tells whether it could, on `device`, and
   // whether its file system's times can vouch for what is read ahead in it.
-  AheadFolder(const std::string& hostFolder, dev_t device);
-  ~AheadFolder();
+  // A reader that makes it keeps it open as the folder it `held`; anyone else closes it.
+  AheadFolder(const std::string& hostFolder, dev_t device, ReaderFolder* held = nullptr);
   AheadFolder(const AheadFolder&) = delete;
   AheadFolder& operator=(const AheadFolder&) = delete;
 
-  bool Valid() const { return fd_ >= 0; }
-  int Descriptor() const { return fd_; }
+  bool Valid() const { return valid_; }
+  // The folder open in the calling reader's table, while it is still the
+  // folder that was looked at; -1 if it is not.
+  int OpenIn(ReaderFolder& held) const;
   const std::string& HostPath() const { return hostPath_; }
   // The coarse real time just before it was opened.
   const timespec& OpenedFrom() const { return openedFrom_; }
   // Whether no entry of the folder was made, removed, renamed or replaced
-  // since it was opened: only then does a name still lead to the file that
-  // was read ahead under it.
+  // since it was opened, and its path still leads to it: only then does a
+  // name still lead to the file that was read ahead under it.
   bool Unchanged() const;
   // How much older than a look a change time must be to vouch for it, on the folder's file system.
   const timespec& TimesMargin() const { return margin_; }
 
  private:
   std::string hostPath_;
-  int fd_ = -1;
+  std::uint64_t serial_ = 0;  // tells it from every other folder a reader may hold
+  bool valid_ = false;
   struct stat seen_ {};
   timespec openedFrom_{};
   timespec margin_{};
@@ -81,12 +87,15 @@ struct AheadFile {
   const AheadTest* test = nullptr;           // given by the queue when a reader takes it
   std::optional<document::Format> document;  // read as a document's text, in this format
 
-  // An open plain file, its status as it was read, its first bytes and the
-  // test's finding; or the open's failure code. A file the test passed over
-  // is let go at once (fd -1), since its bytes and finding are all it serves;
-  // any other is kept open, to be looked at again when it is served.
+  // A plain file's status as it was read, its first bytes and the test's
+  // finding; or the open's failure code. A reader closes what it opened
+  // before it hands the file on. A file the test passed over serves its
+  // bytes and finding alone; any other is opened again by the walk when it
+  // is served, and looked at again (`reopens`). A document stays open (fd),
+  // in the table that the walk shares with its reader.
   int code = kIoOk;
   int fd = -1;
+  bool reopens = false;
   struct stat info {};
   timespec readFrom{};                    // the coarse real time just before it was looked at
   std::int64_t readAt = 0;                // AheadNow() once it was read
@@ -102,8 +111,9 @@ struct AheadFile {
   std::size_t poolBlockSize = 0;
 };
 
-// Opens and reads one file as a reader does; fills in what it found.
-void ReadAheadOne(AheadFile& file);
+// Opens and reads one file as a reader does, in its folder as the reader
+// `held` it; fills in what it found, and closes it.
+void ReadAheadOne(AheadFile& file, ReaderFolder& held);
 
 // A step of the walk ahead, queued in the walk's order: a folder to list,
 // or a few of a folder's files to read, one after another, in listing order,
@@ -237,8 +247,8 @@ void StepsOfMoreFolders(AheadStep& mark, const AheadWalk& walk, std::vector<Ahea
 // of one is the entry of the other.
 bool ListsTheSame(const FolderListing& a, const FolderListing& b);
 
-// Lists the folder of a List step as the walk's visit will, holding it open.
-void ListAheadOne(AheadStep& step, dev_t device);
+// Lists the folder of a List step as the walk's visit will, keeping it open as the folder `held`.
+void ListAheadOne(AheadStep& step, dev_t device, ReaderFolder& held);
 
 // What a step holds in memory once made, in bytes, for the read-ahead's bound.
 std::size_t HeldBytes(const AheadStep& step);

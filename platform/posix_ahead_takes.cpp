@@ -260,7 +260,8 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
   Wake(wake);
   if (makeHere) {
     std::vector<AheadStep> none;
-    Make(*taken_, AheadWalk{}, none);
+    ReaderFolder here;  // its folder open for these files alone
+    Make(*taken_, AheadWalk{}, none, here);
   } else {
     PrefetchTakenFiles();
   }

@@ -3,10 +3,12 @@
 // what was read ahead still stands (the files and documents of the folder it
 // visits, the largest folders listed early).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "platform/posix_drive_files.h"
+#include "platform/posix_read.h"
 
 namespace parlivo {
 namespace {
@@ -160,7 +162,14 @@ void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<
   }
   trail_.MarkAhead(at, node);
   visit_ = Visit{std::string(folder), node, true, std::move(files), at};
-  if (!readers_) readers_ = std::make_shared<AheadReaders>(aheadLimits_);
+  // Readers made for the other kind of walk make way for new ones; the walk
+  // ahead of the one before went with the Begin above.
+  const bool documents = walk.test && walk.test->ReadsDocuments();
+  if (readers_ && readers_->ReadsDocuments() != documents) {
+    readers_->Stop();
+    readers_.reset();
+  }
+  if (!readers_) readers_ = std::make_shared<AheadReaders>(aheadLimits_, documents);
   const std::vector<std::string> early = LargeFoldersAhead(walk.test.get());
   readers_->Begin(walk, std::move(steps));
   if (!early.empty()) readers_->ListEarly(early);
@@ -295,28 +304,37 @@ void PosixDriveFiles::KeepFilesAhead(const ListingTrail::Level& level, std::uint
     files = AheadFiles{};
 }
 
-bool PosixDriveFiles::ServesNow(const AheadFile& file, std::string_view path, std::int64_t& size) {
+bool PosixDriveFiles::ServesNow(AheadFile& file, std::string_view path, std::int64_t& size) {
   dev_t device = 0;
   size = static_cast<std::int64_t>(file.info.st_size);
-  if (file.fd < 0) {
-    // Passed over and let go by its reader: it serves as it was read, when
-    // that was at most a moment ago and the drive is still there (looked at
-    // within a moment too).
+  if (!file.reopens) {
+    // Passed over: it serves as it was read, when that was at most a moment
+    // ago and the drive is still there (looked at within a moment too).
     const std::int64_t moment = std::chrono::nanoseconds(aheadLimits_.moment).count();
     return AheadNow() - file.readAt <= moment && DriveOf(path, DriveRoots::Check{true, nullptr}, device) &&
            device == file.device;
   }
-  // Kept open, it may answer: looked at as carefully as ever. The drive is
-  // still there, looked at afresh (an open of bytes in memory cannot fail to
-  // tell that it went, as an open through its path would), no name of the
-  // folder was changed since it was listed, and the file stands as it was
-  // read when its bytes are first asked for (AheadReadFile).
+  // It may answer: looked at as carefully as ever. The drive is still there,
+  // looked at afresh (an open of bytes in memory cannot fail to tell that it
+  // went, as an open through its path would), no name of the folder was
+  // changed since it was listed, and the file opened again is the one that
+  // was read, and stands as it was read when its bytes are first asked for
+  // (AheadReadFile).
   if (!DriveOf(path, DriveRoots::Check{false, nullptr}, device) || device != file.device ||
       !file.folder->Unchanged())
     return false;
-  // Its size as the open finds it, as any open gives it.
   struct stat now {};
-  if (fstat(file.fd, &now) != 0) return false;
+  file.reopens = false;
+  if (OpenPlainFileForReading(file.folder->HostPath() + "/" + file.hostName, file.fd, now) != kIoOk) {
+    file.fd = -1;
+    return false;
+  }
+  if (now.st_dev != file.info.st_dev || now.st_ino != file.info.st_ino) {
+    close(file.fd);
+    file.fd = -1;
+    return false;
+  }
+  // Its size as the open finds it, as any open gives it.
   size = static_cast<std::int64_t>(now.st_size);
   return true;
 }

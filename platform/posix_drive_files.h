@@ -110,7 +110,8 @@ class PosixDriveFiles : public DriveFiles {
   // the next stretch of its files is queued when few are left ahead of it.
   void KeepFilesAhead(const ListingTrail::Level& level, std::uint32_t index);
   // Whether what was read ahead of `file` serves an open made now, and the size that open gives.
-  bool ServesNow(const AheadFile& file, std::string_view path, std::int64_t& size);
+  // A file that may answer is opened again for it.
+  bool ServesNow(AheadFile& file, std::string_view path, std::int64_t& size);
 
   // Notes the size of a folder the walk's visit listed, for LargeFoldersAhead.
   void NoteVisitListing(const std::string& hostFolder, std::string_view name, int depth,

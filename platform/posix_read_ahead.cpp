@@ -34,8 +34,13 @@ void KeepTheHeapsFlat() {
 
 }  // namespace
 
-AheadReaders::AheadReaders(Limits limits)
-    : limits_(limits), documents_(limits.documents.value_or(0)), next_(plan_.end()) {}
+AheadReaders::AheadReaders(Limits limits, bool readsDocuments)
+    : limits_(limits),
+      ownTables_(!readsDocuments),
+      documents_(readsDocuments ? limits.documents.value_or(0) : 0),
+      next_(plan_.end()) {}
+
+bool AheadReaders::ReadsDocuments() const { return !ownTables_; }
 
 // Stop() has joined or let go of every reader; the last of them to end, or
 // the owner, frees what is left.
@@ -76,13 +81,14 @@ void AheadReaders::Wake(bool readersAsleep) {
   if (readersAsleep) work_.notify_all();
 }
 
-void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following) {
+void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following,
+                        ReaderFolder& held) {
   AheadStep& step = entry.step;
   if (step.HoldsDocument()) {
     AheadFile& file = step.files.front();
     if (walk.documents && documents_ > 0) {
-      ReadDocumentAhead(file, *walk.documents,
-                        [&entry] { return entry.givenUp.load(std::memory_order_acquire); });
+      ReadDocumentAhead(
+          file, *walk.documents, [&entry] { return entry.givenUp.load(std::memory_order_acquire); }, held);
     } else {
       file.code = kIoGivenUp;  // the walk reads it itself
     }
@@ -90,7 +96,7 @@ void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadSt
   }
   if (step.kind == AheadStep::Kind::kRead) {
     const auto start = SteadyClock::now();
-    for (AheadFile& file : step.files) ReadAheadOne(file);
+    for (AheadFile& file : step.files) ReadAheadOne(file, held);
     if (!step.files.empty()) NoteReadTime((SteadyClock::now() - start) / step.files.size());
     return;
   }
@@ -99,7 +105,7 @@ void AheadReaders::Make(Entry& entry, const AheadWalk& walk, std::vector<AheadSt
     return;
   }
   // A listing made early, or taken from one made early, is not made again.
-  if (!step.listing) ListAheadOne(step, walk.device);
+  if (!step.listing) ListAheadOne(step, walk.device, held);
   if (!entry.early) StepsOfListing(step, walk, following);
 }
 
@@ -125,14 +131,19 @@ void AheadReaders::Readers(unsigned index) {
   // it lets go of the lock, which it does anyway, and keeps the room of the
   // list for the walk's next drops.
   std::vector<std::shared_ptr<const void>> dropped;
+  // What a reader opens stays in its table, and is closed by it, at the
+  // latest before it sleeps; a table of its own goes with the thread.
+  if (ownTables_) TakeOwnDescriptorTable();
+  ReaderFolder held;
   std::unique_lock lock(mutex_);
   const auto unlock = [&] {
     lock.unlock();
     dropped.clear();
   };
   const auto letGoBeforeSleeping = [&] {
-    if (dropped.empty()) return;
+    if (dropped.empty() && !held.Holds()) return;
     unlock();
+    held.Close();
     lock.lock();
   };
   for (;;) {
@@ -198,7 +209,8 @@ void AheadReaders::Readers(unsigned index) {
     adopted.clear();  // what an early listing left, once its listing went to the step
     if (firstDocument) disk_.notify_all();
     std::vector<AheadStep> following;
-    if (!listedElsewhere) Make(*entry, walk, following);  // the step is this reader's alone while it makes it
+    if (!listedElsewhere)
+      Make(*entry, walk, following, held);  // the step is this reader's alone while it makes it
     std::vector<std::shared_ptr<Entry>> followingEntries = MakeEntries(std::move(following));
     lock.lock();
     inStep_[index] = false;

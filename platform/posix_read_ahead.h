@@ -39,6 +39,7 @@
 #include "platform/host.h"
 #include "platform/posix_ahead_spin.h"
 #include "platform/posix_ahead_step.h"
+#include "platform/posix_reader_folder.h"
 
 namespace parlivo {
 
@@ -83,8 +84,12 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
     // A read of a file that takes this long, or longer, comes from the disk.
     std::chrono::nanoseconds diskBoundPerFile = std::chrono::microseconds(250);
   };
-  // `limits.documents` is set (PosixDriveFiles sets it).
-  explicit AheadReaders(Limits limits);
+  // `limits.documents` is set (PosixDriveFiles sets it). A pool for walks
+  // that read no document gives each reader a table of descriptors of its
+  // own (readers that open files by the thousand would otherwise contend for
+  // the process's); a document goes to a reading program from the process's
+  // table, so a pool for walks that read documents shares it.
+  AheadReaders(Limits limits, bool readsDocuments);
   ~AheadReaders();
   AheadReaders(const AheadReaders&) = delete;
   AheadReaders& operator=(const AheadReaders&) = delete;
@@ -97,6 +102,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   void UseTest(std::shared_ptr<const AheadTest> test);
   // The walk ahead as it stands; only the main thread changes it, and only it may look.
   const AheadWalk& Walk() const { return walk_; }
+  // Whether it was made for walks that read documents.
+  bool ReadsDocuments() const;
   // The listing a reader made of `hostFolder` for the walk's visit, at most
   // a moment ago, waiting while it is being made; `node` is its mark, and
   // `files` the files of the folder that the walk will open, the first
@@ -230,7 +237,7 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // Sets workWaits_ as the plan now stands, with the lock held.
   void Publish() { workWaits_.store(stop_ || ReaderMayTakeNext(), std::memory_order_release); }
   // Makes one step, outside the lock; a List step gives the steps that follow it.
-  void Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following);
+  void Make(Entry& entry, const AheadWalk& walk, std::vector<AheadStep>& following, ReaderFolder& held);
   // Readies a step that is taken now, with the lock held: the test of the
   // query as it stands, and the blocks its files are read into.
   void Ready(Entry& entry);
@@ -335,7 +342,8 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   void Wake(bool readersAsleep);
 
   const Limits limits_;
-  const unsigned documents_;  // limits_.documents
+  const bool ownTables_;      // each reader in a table of descriptors of its own
+  const unsigned documents_;  // limits_.documents; none with tables of their own
   SpinLock mutex_;
   std::condition_variable_any work_;  // for the readers: steps queued, room made, or stop
   std::condition_variable_any disk_;  // for the further readers: the reads wait for the disk, or stop

@@ -11,8 +11,10 @@ constexpr std::uint8_t kLf = 0x0A;
 
 }  // namespace
 
+bool ReadsDocuments(TextRule rule) { return rule == TextRule::kToday; }
+
 bool ReadAsDocument(TextRule rule, std::string_view name) {
-  return rule == TextRule::kToday && document::FormatOfName(name).has_value();
+  return ReadsDocuments(rule) && document::FormatOfName(name).has_value();
 }
 
 int OpenDocumentText(ChatState& state, std::unique_ptr<ReadFile>& file) {

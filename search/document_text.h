@@ -11,7 +11,9 @@
 
 namespace parlivo {
 
-// Whether a file of this name is read as a document: with today's text only.
+// Whether any file is read as a document: with today's text only.
+bool ReadsDocuments(TextRule rule);
+// Whether a file of this name is read as a document.
 bool ReadAsDocument(TextRule rule, std::string_view name);
 
 // Opens CurrentFile as a document's text. The wait serves the pump and gives

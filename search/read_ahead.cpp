@@ -51,6 +51,7 @@ class TermsAheadTest final : public AheadTest {
 
   // A document's text is what the file loop reads and tests: the drive reads that ahead.
   bool ReadsAsDocument(std::string_view name) const override { return ReadAsDocument(rule_, name); }
+  bool ReadsDocuments() const override { return parlivo::ReadsDocuments(rule_); }
 
   // Whether it is the test a new one made for the chat now would be.
   bool MadeFor(const ChatState& state) const {

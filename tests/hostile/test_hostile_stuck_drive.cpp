@@ -22,28 +22,24 @@
 #include "platform/private_mount.h"
 #include "shell/ascii_case.h"
 #include "support/fakes.h"
+#include "support/open_descriptors.h"
 
 namespace parlivo::testing {
 namespace {
 
 using std::chrono::seconds;
 
-// The host paths of the files and folders this process has open.
+// The host paths of the files and folders this process has open, in all its tables.
 std::multiset<std::string> OpenPaths() {
-  std::multiset<std::string> paths;
-  std::error_code ignored;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
-    const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), ignored);
-    if (!ignored) paths.insert(target.string());
-  }
-  return paths;
+  const std::vector<std::string> targets = OpenDescriptorTargets();
+  return std::multiset<std::string>(targets.begin(), targets.end());
 }
 
 std::multiset<std::string> OpenedSince(const std::multiset<std::string>& before) {
   std::multiset<std::string> now = OpenPaths();
   for (const std::string& path : before)
     if (const auto found = now.find(path); found != now.end()) now.erase(found);
-  now.erase("/proc/self/fd");  // the look itself
+  std::erase_if(now, [](const std::string& path) { return path.starts_with("/proc/"); });  // the look itself
   return now;
 }
 

@@ -275,6 +275,8 @@ TEST_F(DocumentsTest, TheReadAheadIsToldWhichFilesAreDocuments) {
     EXPECT_EQ(spy.test->ReadsAsDocument("owl.pdf"), today);
     EXPECT_EQ(spy.test->ReadsAsDocument("report.docx"), today) << "read as its bytes with the setting off";
     EXPECT_FALSE(spy.test->ReadsAsDocument("cat.txt"));
+    EXPECT_EQ(spy.test->ReadsDocuments(), today)
+        << "a round that reads no document gets readers of its own tables";
   }
 }
 

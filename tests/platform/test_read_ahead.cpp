@@ -1,9 +1,9 @@
 // The drive's read-ahead: what an open serves from it is what an open made
 // at that moment without it would give, whatever happened to the file or its
 // drive since it was read; and once the round is over nothing stays open.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +25,7 @@
 #include "search/text_loader.h"
 #include "shell/text_rule.h"
 #include "support/fakes.h"
+#include "support/open_descriptors.h"
 
 namespace parlivo {
 namespace {
@@ -32,15 +33,8 @@ namespace {
 using std::chrono::milliseconds;
 using testing::HostTree;
 
-// The descriptors this process has open now.
-int OpenDescriptors() {
-  int count = 0;
-  if (DIR* fds = opendir("/proc/self/fd")) {
-    while (readdir(fds)) ++count;
-    closedir(fds);
-  }
-  return count;
-}
+// The descriptors this process has open now, in all its tables.
+int OpenDescriptors() { return testing::OpenDescriptorCount(); }
 
 // The descriptors open once the readers' calls that were under way when the
 // read-ahead ended have returned: each reader closes what its step opened
@@ -368,7 +362,8 @@ TEST_F(ReadAhead, EndsWithNothingOpenOrQueuedWhateverWasTaken) {
   const std::vector<std::string_view> views(names.begin(), names.end());
   Announce(*drive, "C:\\many", views);
   LetTheReadersRead();
-  EXPECT_GT(OpenDescriptors(), before) << "the readers hold what they read";
+  // Each reader closes what it read before handing it on, and its folder before it sleeps.
+  EXPECT_EQ(OpenDescriptorsOnceTheReadersReturn(before), before) << "a reader holds what it read";
   EXPECT_EQ(OpenAndRead(*drive, "C:\\many\\file0.txt").code, kIoOk);
   EXPECT_EQ(OpenAndRead(*drive, "C:\\many\\file7.txt").code, kIoOk);
   drive->EndReadAhead();
@@ -379,6 +374,27 @@ TEST_F(ReadAhead, EndsWithNothingOpenOrQueuedWhateverWasTaken) {
   LetTheReadersRead();
   drive->EndReadAhead();
   EXPECT_EQ(OpenDescriptorsOnceTheReadersReturn(before), before);
+}
+
+// The readers keep no copy of what the process had open when they started:
+// a pipe whose writing end the process closes ends for its reader, as it
+// would without them (a reading program waiting for its input to end would
+// otherwise wait for ever).
+TEST_F(ReadAhead, TheReadersHoldNothingTheProcessOpened) {
+  for (int i = 0; i < 50; ++i) tree_.File("many/file" + std::to_string(i) + ".txt", "x");
+  LetTheFilesAge();
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe(ends), 0);
+  const auto drive = Drive();
+  Announce(*drive, "C:\\many", {"file0.txt", "file1.txt"});
+  LetTheReadersRead();
+  close(ends[1]);
+  pollfd end{ends[0], POLLIN, 0};
+  ASSERT_EQ(poll(&end, 1, 2000), 1) << "the pipe did not end: a reader holds its writing end";
+  char byte = 0;
+  EXPECT_EQ(read(ends[0], &byte, 1), 0);
+  close(ends[0]);
+  drive->EndReadAhead();
 }
 
 // A drive that passes everything on but the read-ahead.

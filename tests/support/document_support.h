@@ -18,6 +18,7 @@
 
 #include "platform/posix_document_reading.h"
 #include "support/fakes.h"
+#include "support/open_descriptors.h"
 
 namespace parlivo::testing {
 
@@ -106,15 +107,6 @@ template <typename Settled>
 void AllowAMomentFor(Settled settled) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!settled() && std::chrono::steady_clock::now() < until) usleep(1000);
-}
-
-inline int OpenDescriptorCount() {
-  int count = 0;
-  if (DIR* fds = opendir("/proc/self/fd")) {
-    while (readdir(fds)) ++count;
-    closedir(fds);
-  }
-  return count;
 }
 
 // The processes whose parent is this one, zombies among them.
