@@ -13,14 +13,6 @@
 namespace parlivo {
 namespace {
 
-// The document's path on the host, as the walk's own open resolves it, which
-// its text is kept under in the cache.
-std::string HostPathOf(const AheadFile& file) {
-  std::string path = file.folder->HostPath();
-  if (path.empty() || path.back() != '/') path += '/';
-  return path + file.hostName;
-}
-
 void LetGo(AheadFile& file, int code) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
@@ -47,7 +39,7 @@ void ReadDocumentAhead(AheadFile& file, DocumentReading& documents, std::functio
   // Never read off the drive, through a link either.
   if (file.info.st_dev != file.device) return LetGo(file, kIoAccessDenied);
   std::string text;
-  switch (documents.ReadAhead(file.fd, file.info, HostPathOf(file), *file.document, std::move(givesUp), text)) {
+  switch (documents.ReadAhead(file.fd, file.info, AheadHostPath(file), *file.document, std::move(givesUp), text)) {
     case DocumentReaders::Result::kText:
       break;
     case DocumentReaders::Result::kNoText:

@@ -78,9 +78,8 @@ bool AheadReadFile::TakeFirstBytes(std::size_t count, std::unique_ptr<std::uint8
 int AheadReadFile::ReadFromFile(void* into, std::size_t count, std::size_t& got) {
   if (file_->fd < 0) {
     // Its reader let it go: opened afresh by the rules of every open.
-    const std::string path = file_->folder->HostPath() + "/" + file_->hostName;
     struct stat info {};
-    const int code = OpenPlainFileForReading(path, file_->fd, info);
+    const int code = OpenPlainFileForReading(AheadHostPath(*file_), file_->fd, info);
     if (code != kIoOk) {
       file_->fd = -1;
       return code;

@@ -1,6 +1,5 @@
 #include "platform/posix_ahead_step.h"
 
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,8 +25,7 @@ AheadFolder::AheadFolder(const std::string& hostFolder, dev_t device, ReaderFold
   // A reader held for good in this open holds no other folder.
   if (held) held->Close();
   openedFrom_ = CoarseRealTime();
-  // Open for reading, so that a reader can list it by the same descriptor it opens its files by.
-  const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenFolderToRead(hostFolder);
   if (fd < 0) return;
   const std::optional<timespec> margin = parlivo::TimesMargin(fd);
   valid_ = margin && fstat(fd, &seen_) == 0 && S_ISDIR(seen_.st_mode) && seen_.st_dev == device;
@@ -73,6 +71,12 @@ AheadFile::AheadFile(AheadFile&& other) noexcept
       finding(other.finding),
       noText(other.noText),
       poolBlockSize(other.poolBlockSize) {}
+
+std::string AheadHostPath(const AheadFile& file) {
+  std::string path = file.folder->HostPath();
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + file.hostName;
+}
 
 void ReadAheadOne(AheadFile& file, ReaderFolder& held) {
   file.readFrom = CoarseRealTime();

@@ -111,6 +111,11 @@ struct AheadFile {
   std::size_t poolBlockSize = 0;
 };
 
+// The file's path on the host, as the walk's own open resolves it: what
+// the walk opens it by again, and what a document's text is kept under in
+// the cache.
+std::string AheadHostPath(const AheadFile& file);
+
 // Opens and reads one file as a reader does, in its folder as the reader
 // `held` it; fills in what it found, and closes it.
 void ReadAheadOne(AheadFile& file, ReaderFolder& held);

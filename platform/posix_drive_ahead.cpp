@@ -325,7 +325,7 @@ bool PosixDriveFiles::ServesNow(AheadFile& file, std::string_view path, std::int
     return false;
   struct stat now {};
   file.reopens = false;
-  if (OpenPlainFileForReading(file.folder->HostPath() + "/" + file.hostName, file.fd, now) != kIoOk) {
+  if (OpenPlainFileForReading(AheadHostPath(file), file.fd, now) != kIoOk) {
     file.fd = -1;
     return false;
   }

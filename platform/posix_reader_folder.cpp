@@ -5,10 +5,14 @@
 
 namespace parlivo {
 
+int OpenFolderToRead(const std::string& hostPath) {
+  return open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+}
+
 int ReaderFolder::Open(std::uint64_t serial, const std::string& hostPath, const struct stat& seen) {
   if (held_.serial == serial && held_.fd >= 0) return held_.fd;
   Close();
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenFolderToRead(hostPath);
   if (fd < 0) return -1;
   struct stat now {};
   if (fstat(fd, &now) != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) {

@@ -38,6 +38,10 @@ class ReaderFolder {
   Held held_;
 };
 
+// Opens a host folder for reading, so that a reader can list it by the same
+// descriptor it opens its files by; -1 if it cannot.
+int OpenFolderToRead(const std::string& hostPath);
+
 // Gives the calling thread a table of descriptors of its own, holding
 // nothing but standard input, output and error; false where the system
 // refuses, and the thread goes on in the process's table.
