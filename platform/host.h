@@ -45,14 +45,34 @@ struct DirEntry {
   std::uint8_t attributes = 0;
 };
 
+// Entries that a drive hands out from a listing it holds, by their places in
+// it, rather than as a copy of each: a folder may hold 200,000.
+class ListedEntries {
+ public:
+  virtual ~ListedEntries() = default;
+  virtual std::size_t Count() const = 0;
+  virtual std::string_view Name(std::size_t i) const = 0;
+  virtual std::uint8_t Attributes(std::size_t i) const = 0;
+};
+
 // The state of one find-first/find-next listing: its entries, or the same
-// shared with a listing that had them ready (`shared`, which then holds them).
+// from a listing the drive holds (`listed`, which then keeps it).
 struct SearchRec {
   std::vector<DirEntry> entries;
-  std::shared_ptr<const std::vector<DirEntry>> shared;
+  std::shared_ptr<const ListedEntries> listed;
   std::size_t next = 0;
   DirEntry current;
-  const std::vector<DirEntry>& Entries() const { return shared ? *shared : entries; }
+  std::size_t Count() const { return listed ? listed->Count() : entries.size(); }
+  std::string_view NameAt(std::size_t i) const { return listed ? listed->Name(i) : entries[i].name; }
+  // Makes entry i the current one.
+  void Take(std::size_t i) {
+    if (!listed) {
+      current = entries[i];
+      return;
+    }
+    current.name.assign(listed->Name(i));
+    current.attributes = listed->Attributes(i);
+  }
 };
 
 class EventPump;

@@ -315,8 +315,9 @@ std::size_t HeldBytes(const AheadStep& step) {
     return step.files.size() * (step.files.empty() ? 0 : step.files[0].firstBytes);
   if (!step.listing) return 0;
   // The names, their places, attributes and the slots of their index, and the candidates.
-  // And the visit's entries made ready: every entry, the files once more.
-  return step.listing->names.TextSize() * 2 + step.listing->names.Size() * (17 + 2 * sizeof(DirEntry)) +
+  // And the places of the visit's entries made ready: every entry, the files once more.
+  return step.listing->names.TextSize() * 2 +
+         step.listing->names.Size() * (17 + 2 * sizeof(FolderListing::Places::value_type)) +
          step.candidates.size() * sizeof(std::uint32_t);
 }
 

@@ -251,41 +251,31 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
     FollowEarlyListing(listed, folder.hostPath, device, names.Count(), pump);
 
   // A listing made ahead has the entries of the visit's listings ready.
-  if (std::shared_ptr<const std::vector<DirEntry>> ready =
-          VisitEntriesFor(*listed, mask, wildcard, names.Count() > 0)) {
-    if (ready->empty()) return kIoNoMoreFiles;
-    rec.current = ready->front();
-    rec.shared = std::move(ready);
-    rec.next = 1;
-    return kIoOk;
-  }
-  rec.entries.reserve(listed->names.Size() + 2);
-  if (names.Count() > 0 && (mask & kAttrDirectory)) {
-    for (const char* dots : {".", ".."})
-      if (MatchesDosWildcard(wildcard, dots)) rec.entries.push_back({dots, kAttrDirectory});
-  }
-  for (std::size_t i = 0; i < listed->names.Size(); ++i) {
-    // The entries of a large folder take a while too: the window system is served between their pieces.
-    if (pump && i > 0 && i % kEntriesBetweenPumps == 0) pump->Pump();
-    const std::uint8_t attributes = listed->attributes[i];
-    const std::string_view name = listed->names.ShownName(i);
-    if (Wanted(attributes, mask) && MatchesDosWildcard(wildcard, name)) {
-      DirEntry& entry = rec.entries.emplace_back();
-      entry.name.assign(name);
-      entry.attributes = attributes;
+  std::shared_ptr<const ListedEntries> entries = VisitEntriesFor(listed, mask, wildcard, names.Count() > 0);
+  if (!entries) {
+    auto places = std::make_shared<FolderListing::Places>();
+    for (std::size_t i = 0; i < listed->names.Size(); ++i) {
+      // The entries of a large folder take a while too: the window system is served between their pieces.
+      if (pump && i > 0 && i % kEntriesBetweenPumps == 0) pump->Pump();
+      if (Wanted(listed->attributes[i], mask) && MatchesDosWildcard(wildcard, listed->names.ShownName(i)))
+        places->push_back(static_cast<std::uint32_t>(i));
     }
+    if (pump && listed->names.Size() > kEntriesBetweenPumps) pump->Pump();
+    const bool dots = names.Count() > 0 && (mask & kAttrDirectory);
+    entries =
+        std::make_shared<PickedEntries>(listed, std::move(places), dots && MatchesDosWildcard(wildcard, "."),
+                                        dots && MatchesDosWildcard(wildcard, ".."));
   }
-  if (pump && listed->names.Size() > kEntriesBetweenPumps) pump->Pump();
-  if (rec.entries.empty()) return kIoNoMoreFiles;
-  rec.current = rec.entries.front();
+  if (entries->Count() == 0) return kIoNoMoreFiles;
+  rec.listed = std::move(entries);
+  rec.Take(0);
   rec.next = 1;
   return kIoOk;
 }
 
 int PosixDriveFiles::FindNext(SearchRec& rec) {
-  const std::vector<DirEntry>& entries = rec.Entries();
-  if (rec.next >= entries.size()) return kIoNoMoreFiles;
-  rec.current = entries[rec.next++];
+  if (rec.next >= rec.Count()) return kIoNoMoreFiles;
+  rec.Take(rec.next++);
   return kIoOk;
 }
 

@@ -124,37 +124,43 @@ constexpr std::string_view kVisitWildcard = "*.*";
 }  // namespace
 
 void PrepareVisitEntries(FolderListing& listing, bool belowRoot) {
-  if (listing.names.Size() > kMostPreparedEntries) return;
-  auto files = std::make_shared<std::vector<DirEntry>>();
-  auto all = std::make_shared<std::vector<DirEntry>>();
+  auto files = std::make_shared<FolderListing::Places>();
+  auto all = std::make_shared<FolderListing::Places>();
   const std::size_t count = listing.names.Size();
-  all->reserve(count + 2);
-  if (belowRoot) {
-    for (const char* dots : {".", ".."})
-      if (MatchesDosWildcard(kVisitWildcard, dots)) all->push_back({dots, kAttrDirectory});
-  }
+  all->reserve(count);
   std::size_t fileCount = 0;
   for (std::size_t i = 0; i < count; ++i)
     fileCount += (listing.attributes[i] & (kAttrHidden | kAttrDirectory)) == 0;
   files->reserve(fileCount);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view name = listing.names.ShownName(i);
-    if (!MatchesDosWildcard(kVisitWildcard, name)) continue;
-    const std::uint8_t attributes = listing.attributes[i];
-    all->push_back({std::string(name), attributes});
-    if ((attributes & (kAttrHidden | kAttrDirectory)) == 0) files->push_back(all->back());
+    if (!MatchesDosWildcard(kVisitWildcard, listing.names.ShownName(i))) continue;
+    all->push_back(static_cast<std::uint32_t>(i));
+    if ((listing.attributes[i] & (kAttrHidden | kAttrDirectory)) == 0) files->push_back(all->back());
   }
   listing.visitFiles = std::move(files);
   listing.visitAll = std::move(all);
   listing.visitBelowRoot = belowRoot;
 }
 
-std::shared_ptr<const std::vector<DirEntry>> VisitEntriesFor(const FolderListing& listing, std::uint8_t mask,
-                                                             std::string_view wildcard, bool belowRoot) {
-  if (wildcard != kVisitWildcard || belowRoot != listing.visitBelowRoot) return nullptr;
-  if (mask == kVisitFilesMask) return listing.visitFiles;
-  if (mask == kAttrAnyFile) return listing.visitAll;
-  return nullptr;
+PickedEntries::PickedEntries(std::shared_ptr<const FolderListing> listing,
+                             std::shared_ptr<const FolderListing::Places> places, bool dot, bool dotDot)
+    : listing_(std::move(listing)), places_(std::move(places)) {
+  if (dot) dots_[dotCount_++] = ".";
+  if (dotDot) dots_[dotCount_++] = "..";
+}
+
+std::shared_ptr<const ListedEntries> VisitEntriesFor(std::shared_ptr<const FolderListing> listing,
+                                                     std::uint8_t mask, std::string_view wildcard,
+                                                     bool belowRoot) {
+  if (wildcard != kVisitWildcard || belowRoot != listing->visitBelowRoot) return nullptr;
+  std::shared_ptr<const FolderListing::Places> places = mask == kVisitFilesMask ? listing->visitFiles
+                                                        : mask == kAttrAnyFile  ? listing->visitAll
+                                                                                : nullptr;
+  if (!places) return nullptr;
+  const bool dots = mask == kAttrAnyFile && belowRoot;
+  return std::make_shared<PickedEntries>(std::move(listing), std::move(places),
+                                         dots && MatchesDosWildcard(kVisitWildcard, "."),
+                                         dots && MatchesDosWildcard(kVisitWildcard, ".."));
 }
 
 std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device, EventPump* pump) {

@@ -36,29 +36,51 @@ struct FolderListing {
   // When the read-ahead made it (its monotonic clock), for a visit moments
   // later; 0 for a listing the visit made itself.
   std::int64_t madeAheadAt = 0;
-  // The entries a visit's two listings hand out, as they show them, made
-  // ready by the reader that listed the folder ahead (PrepareVisitEntries):
-  // its files for the file loop, and every entry for the look at its
-  // folders, "." and ".." first below the root. Null when not made ready.
-  // Mutable: the main thread lets them go once the round is over (the
-  // listing is kept on the trail, and a later visit lists anew).
-  mutable std::shared_ptr<const std::vector<DirEntry>> visitFiles, visitAll;
-  bool visitBelowRoot = false;  // whether visitAll begins with "." and ".."
+  // The entries a visit's two listings hand out, by their places in the
+  // listing, made ready by the reader that listed the folder ahead
+  // (PrepareVisitEntries): its files for the file loop, and every entry for
+  // the look at its folders ("." and ".." come before them below the root).
+  // Null when not made ready. Mutable: the main thread lets them go once the
+  // round is over (the listing is kept on the trail, and a later visit
+  // picks its entries anew).
+  using Places = std::vector<std::uint32_t>;
+  mutable std::shared_ptr<const Places> visitFiles, visitAll;
+  bool visitBelowRoot = false;  // whether the look at its folders begins with "." and ".."
   bool IsFolder(std::size_t i) const;
 };
 
 // Makes a listing's visit entries ready (FolderListing::visitFiles and
-// visitAll) for a folder at the root or `belowRoot`; not for a folder of
-// more than kMostPreparedEntries, whose visit builds them as it goes, with a
-// pump between pieces, and holds them only while it needs them.
+// visitAll) for a folder at the root or `belowRoot`.
 void PrepareVisitEntries(FolderListing& listing, bool belowRoot);
-inline constexpr std::size_t kMostPreparedEntries = 65536;
+
+// The entries a find-first hands out from a listing: "." and ".." first,
+// where they are wanted, then the listing's entries at `places`, in order.
+class PickedEntries final : public ListedEntries {
+ public:
+  PickedEntries(std::shared_ptr<const FolderListing> listing,
+                std::shared_ptr<const FolderListing::Places> places, bool dot, bool dotDot);
+  std::size_t Count() const override { return dotCount_ + places_->size(); }
+  std::string_view Name(std::size_t i) const override {
+    return i < dotCount_ ? dots_[i] : listing_->names.ShownName((*places_)[i - dotCount_]);
+  }
+  std::uint8_t Attributes(std::size_t i) const override {
+    return i < dotCount_ ? std::uint8_t{kAttrDirectory} : listing_->attributes[(*places_)[i - dotCount_]];
+  }
+
+ private:
+  std::shared_ptr<const FolderListing> listing_;
+  std::shared_ptr<const FolderListing::Places> places_;
+  std::string_view dots_[2];
+  std::size_t dotCount_ = 0;
+};
+
 // Whether a visit's listing asked with `mask` and `wildcard` hands out the
 // entries made ready, and which: the file loop's ("*.*" with every
 // attribute but hidden and folder) or the look at the folders' ("*.*" with
 // every attribute).
-std::shared_ptr<const std::vector<DirEntry>> VisitEntriesFor(const FolderListing& listing, std::uint8_t mask,
-                                                             std::string_view wildcard, bool belowRoot);
+std::shared_ptr<const ListedEntries> VisitEntriesFor(std::shared_ptr<const FolderListing> listing,
+                                                     std::uint8_t mask, std::string_view wildcard,
+                                                     bool belowRoot);
 
 // A name that cannot stand in a drive path, or that would step out of its
 // folder on the host, is never listed nor looked up.

@@ -89,10 +89,11 @@ void AnnounceCandidates(ChatState& state, RoundRecord& round, const Text255& dir
   // A drive that listed the folder ahead knows its candidates: a folder of
   // 200,000 files took milliseconds to go through, without a pump.
   if (!state.host.drives->KnowsWhatFollows(directory.view())) {
-    const std::vector<DirEntry>& entries = round.FileSearch.Entries();
-    names.reserve(entries.size());  // a folder of 200,000 files is announced at once
-    for (const DirEntry& entry : entries)
-      if (IsCandidateName(state.Text, entry.name)) names.push_back(entry.name);
+    const SearchRec& files = round.FileSearch;
+    names.reserve(files.Count());  // a folder of 200,000 files is announced at once
+    for (std::size_t i = 0; i < files.Count(); ++i)
+      if (const std::string_view name = files.NameAt(i); IsCandidateName(state.Text, name))
+        names.push_back(name);
   }
   // The same test while the chat's text, terms and walk are those it was made
   // for: the drive then takes it without a look at its queue.
