@@ -242,4 +242,12 @@ std::string DecodeSection(std::string_view raw, bool cut) {
   return Composed(FromWindows1252(raw));
 }
 
+SectionEncodings EncodingsOfSection(std::string_view raw) {
+  if (raw.starts_with(kByteOrderMark)) raw.remove_prefix(kByteOrderMark.size());
+  SectionEncodings encodings;
+  encodings.utf8 = WellFormedEnd(raw, true) != std::string_view::npos;
+  encodings.windows1252 = !encodings.utf8 || WellFormedEnd(raw, false) == std::string_view::npos;
+  return encodings;
+}
+
 }  // namespace parlivo

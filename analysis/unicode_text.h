@@ -60,5 +60,12 @@ const std::string& Windows1252ReadAsAsciiWord();
 // leading byte order mark skipped; when `cut` says the read stopped inside
 // the file, a character cut by it is dropped), otherwise Windows-1252; composed.
 std::string DecodeSection(std::string_view raw, bool cut);
+// The encodings DecodeSection may read a section beyond ASCII in, for
+// either `cut`: UTF-8 where it is well-formed but for a character cut short
+// at its end, Windows-1252 where it is not well-formed through to its end.
+struct SectionEncodings {
+  bool utf8 = false, windows1252 = false;
+};
+SectionEncodings EncodingsOfSection(std::string_view raw);
 
 }  // namespace parlivo

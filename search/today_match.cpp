@@ -11,12 +11,17 @@ namespace {
 bool TermIsAscii(std::string_view term) { return IsAscii(term); }
 
 // Whether a section beyond ASCII holds a character that reads as an ASCII
-// letter or digit once decoded, in either of the encodings it may be read in.
+// letter or digit once decoded, in an encoding it may be read in: the bytes
+// of such a character in UTF-8 stand by chance in many a binary file, which
+// is read as Windows-1252.
 bool HoldsCharacterReadAsAscii(std::string_view raw) {
-  for (const std::string& encoding : Utf8ReadAsAsciiWord()) {
-    if (raw.find(encoding) != std::string_view::npos) return true;
+  const SectionEncodings encodings = EncodingsOfSection(raw);
+  if (encodings.utf8) {
+    for (const std::string& encoding : Utf8ReadAsAsciiWord()) {
+      if (raw.find(encoding) != std::string_view::npos) return true;
+    }
   }
-  return raw.find_first_of(Windows1252ReadAsAsciiWord()) != std::string_view::npos;
+  return encodings.windows1252 && raw.find_first_of(Windows1252ReadAsAsciiWord()) != std::string_view::npos;
 }
 
 }  // namespace

@@ -204,6 +204,16 @@ TEST(TodayMatching, WordsOfEveryScriptStandWhole) {
   EXPECT_TRUE(TodaySectionMayAnswer(view, "caf\xC3\xA9 \xE2\x84\xAAin", false));
   EXPECT_TRUE(AnyTermStandsInTodayLine(view, "\xE2\x84\xAAin"));
   EXPECT_FALSE(TodaySectionMayAnswer(view, "caf\xE9 sans rien", false));  // Windows-1252
+
+  // The long s reads as s where the section is read as UTF-8, which a read
+  // cut inside its last character may be too; a section that is not UTF-8
+  // is read as Windows-1252, where its bytes are two other characters.
+  view.terms[0] = "sin";
+  EXPECT_TRUE(TodaySectionMayAnswer(view, "caf\xC3\xA9 \xC5\xBFin", false));
+  EXPECT_TRUE(TodaySectionMayAnswer(view, "\xC5\xBFin caf\xC3", false));
+  EXPECT_FALSE(TodaySectionMayAnswer(view, "caf\xE9 \xC5\xBFin", false));
+  EXPECT_FALSE(TodaySectionMayAnswer(view, "\xD3\xE5\xC5\xBFin\xF8", false));
+  EXPECT_FALSE(AnyTermStandsInTodayLine(view, DecodeSection("caf\xE9 \xC5\xBFin", false)));
 }
 
 // Scripts written without blanks between words: ICU's word break iterator
