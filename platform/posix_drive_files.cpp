@@ -261,10 +261,8 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
         places->push_back(static_cast<std::uint32_t>(i));
     }
     if (pump && listed->names.Size() > kEntriesBetweenPumps) pump->Pump();
-    const bool dots = names.Count() > 0 && (mask & kAttrDirectory);
-    entries =
-        std::make_shared<PickedEntries>(listed, std::move(places), dots && MatchesDosWildcard(wildcard, "."),
-                                        dots && MatchesDosWildcard(wildcard, ".."));
+    entries = std::make_shared<PickedEntries>(listed, std::move(places),
+                                              names.Count() > 0 && (mask & kAttrDirectory), wildcard);
   }
   if (entries->Count() == 0) return kIoNoMoreFiles;
   rec.listed = std::move(entries);

@@ -143,10 +143,12 @@ void PrepareVisitEntries(FolderListing& listing, bool belowRoot) {
 }
 
 PickedEntries::PickedEntries(std::shared_ptr<const FolderListing> listing,
-                             std::shared_ptr<const FolderListing::Places> places, bool dot, bool dotDot)
+                             std::shared_ptr<const FolderListing::Places> places, bool dots,
+                             std::string_view wildcard)
     : listing_(std::move(listing)), places_(std::move(places)) {
-  if (dot) dots_[dotCount_++] = ".";
-  if (dotDot) dots_[dotCount_++] = "..";
+  if (!dots) return;
+  for (const std::string_view name : {".", ".."})
+    if (MatchesDosWildcard(wildcard, name)) dots_[dotCount_++] = name;
 }
 
 std::shared_ptr<const ListedEntries> VisitEntriesFor(std::shared_ptr<const FolderListing> listing,
@@ -157,10 +159,8 @@ std::shared_ptr<const ListedEntries> VisitEntriesFor(std::shared_ptr<const Folde
                                                         : mask == kAttrAnyFile  ? listing->visitAll
                                                                                 : nullptr;
   if (!places) return nullptr;
-  const bool dots = mask == kAttrAnyFile && belowRoot;
   return std::make_shared<PickedEntries>(std::move(listing), std::move(places),
-                                         dots && MatchesDosWildcard(kVisitWildcard, "."),
-                                         dots && MatchesDosWildcard(kVisitWildcard, ".."));
+                                         mask == kAttrAnyFile && belowRoot, kVisitWildcard);
 }
 
 std::unique_ptr<FolderListing> ListHostFolder(const std::string& folder, dev_t device, EventPump* pump) {

@@ -54,11 +54,12 @@ struct FolderListing {
 void PrepareVisitEntries(FolderListing& listing, bool belowRoot);
 
 // The entries a find-first hands out from a listing: "." and ".." first,
-// where they are wanted, then the listing's entries at `places`, in order.
+// where `dots` wants them and `wildcard` matches them, then the listing's
+// entries at `places`, in order.
 class PickedEntries final : public ListedEntries {
  public:
   PickedEntries(std::shared_ptr<const FolderListing> listing,
-                std::shared_ptr<const FolderListing::Places> places, bool dot, bool dotDot);
+                std::shared_ptr<const FolderListing::Places> places, bool dots, std::string_view wildcard);
   std::size_t Count() const override { return dotCount_ + places_->size(); }
   std::string_view Name(std::size_t i) const override {
     return i < dotCount_ ? dots_[i] : listing_->names.ShownName((*places_)[i - dotCount_]);
