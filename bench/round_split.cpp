@@ -51,19 +51,18 @@ int TimingDrive::FindNext(SearchRec& rec) {
   return drive_.FindNext(rec);
 }
 
-int TimingDrive::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) {
+int TimingDrive::OpenWithWait(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) {
   ++opened;
-  if (!split) return drive_.OpenForReading(path, file);
+  if (!split) return drive_.OpenWithWait(path, file, wait);
   Ticks::Stretch timed(reading);
   std::unique_ptr<ReadFile> inner;
-  const int code = drive_.OpenForReading(path, inner);
+  const int code = drive_.OpenWithWait(path, inner, wait);
   file.reset();
   if (inner) file = std::make_unique<TimedFile>(std::move(inner), reading);
   return code;
 }
 
-int TimingDrive::OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file,
-                              const DocumentWait& wait) {
+int TimingDrive::OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) {
   ++documents;
   if (!split) {
     const int code = drive_.OpenDocument(path, file, wait);

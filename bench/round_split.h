@@ -36,8 +36,11 @@ class TimingDrive : public DriveFiles {
   std::vector<Drive> Drives() override { return drive_.Drives(); }
   int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
   int FindNext(SearchRec& rec) override;
-  int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
-  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override;
+  int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
+    return OpenWithWait(path, file, ReadWait{});
+  }
+  int OpenWithWait(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) override;
+  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) override;
   void EndDocuments() override { drive_.EndDocuments(); }
   void GiveUpListingsWhen(std::function<bool()> givesUp) override {
     drive_.GiveUpListingsWhen(std::move(givesUp));

@@ -145,9 +145,9 @@ void RecallAnswer(ChatState& state) {
   state.SectionNo = 1;
   const std::uint32_t sectionsBefore = state.SectionsBegun;
   if (!LoadSection(state, state.SectionNo)) {
-    // A wait for a document given up tells nothing of the file: it stays
-    // memorized. When another recall loaded inside the wait's pump, what it
-    // did stands.
+    // A wait given up (for a document, or a file still being read ahead)
+    // tells nothing of the file: it stays memorized. When another recall
+    // loaded inside the wait's pump, what it did stands.
     const bool loadedInsideTheWait = state.SectionsBegun != sectionsBefore + 1;
     if (state.IoStatus == kIoGivenUp && loadedInsideTheWait) return;
     state.CurrentFile = savedFile;

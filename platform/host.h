@@ -77,10 +77,10 @@ struct SearchRec {
 
 class EventPump;
 
-// How a caller waits while the drive reads a document for it: the pump that
-// serves the window system meanwhile (none on a thread of the drive's own),
-// and the test, asked after every pump, that ends the wait at once.
-struct DocumentWait {
+// How a caller waits while the drive reads a file or a document for it: the
+// pump that serves the window system meanwhile (none on a thread of the
+// drive's own), and the test, asked after every pump, that ends the wait at once.
+struct ReadWait {
   EventPump* pump = nullptr;
   std::function<bool()> givesUp;
   bool GivesUp() const { return givesUp && givesUp(); }
@@ -165,6 +165,13 @@ class DriveFiles {
   // Moves to the next entry; kIoNoMoreFiles when there is none.
   virtual int FindNext(SearchRec& rec) = 0;
   virtual int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) = 0;
+  // As OpenForReading, but where the drive waits for the file (its first
+  // bytes still being read ahead), `wait`'s pump serves the window system
+  // meanwhile; kIoGivenUp when `wait` gave up first.
+  virtual int OpenWithWait(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) {
+    (void)wait;
+    return OpenForReading(path, file);
+  }
   // Opens a document (a name that document::FormatOfName reads as one) as its
   // text: the file is opened by every rule of OpenForReading, read by a
   // reading program apart from the chat, and its text (UTF-8, LF line ends,
@@ -172,7 +179,7 @@ class DriveFiles {
   // served as the file's bytes. A document that yields no text does not
   // open (kIoInvalid); kIoGivenUp when `wait` gave up first. Any other drive
   // holds no documents.
-  virtual int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) {
+  virtual int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) {
     (void)path, (void)file, (void)wait;
     return kIoInvalid;
   }

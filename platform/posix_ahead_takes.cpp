@@ -225,7 +225,9 @@ std::shared_ptr<AheadFile> AheadReaders::FromTaken(std::uint32_t index, bool& pa
   return std::shared_ptr<AheadFile>(taken_, &files[takenNext_++]);
 }
 
-std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint32_t index) {
+std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint32_t index,
+                                                  std::chrono::microseconds upTo, bool* making) {
+  if (making) *making = false;
   // The walk opens a folder's files one after another: mostly the next file of the step taken last.
   bool past = true;
   if (taken_ && taken_->step.node == node) {
@@ -245,19 +247,24 @@ std::shared_ptr<AheadFile> AheadReaders::TakeFile(std::uint64_t node, std::uint3
     const std::shared_ptr<Entry> entry = *at;
     const Held heldBefore = HeldNow();
     PopBefore(at, letGo);
-    WaitWhileMaking(lock, entry);
-    // No reader took it yet: the walk reads its files itself, as a reader would.
-    makeHere = entry->state.load(std::memory_order_relaxed) == Entry::State::kQueued;
-    Remove(at, letGo);
-    if (makeHere) Ready(*entry);
-    taken_ = entry;
-    takenNext_ = 0;
+    WaitWhileMaking(lock, entry, making ? upTo : std::chrono::microseconds::max());
+    if (making && entry->state.load(std::memory_order_relaxed) == Entry::State::kMaking) {
+      *making = true;  // it stays, for the next look
+    } else {
+      // No reader took it yet: the walk reads its files itself, as a reader would.
+      makeHere = entry->state.load(std::memory_order_relaxed) == Entry::State::kQueued;
+      Remove(at, letGo);
+      if (makeHere) Ready(*entry);
+      taken_ = entry;
+      takenNext_ = 0;
+    }
     LetGoLater(letGo);
     Publish();
     wake = idleReaders_ > 0 && RoomRegained(heldBefore);
     lowOnBlocks = BlocksWanted(blocksMissing, blockSize);
   }
   Wake(wake);
+  if (making && *making) return nullptr;
   if (makeHere) {
     std::vector<AheadStep> none;
     ReaderFolder here;  // its folder open for these files alone

@@ -96,7 +96,7 @@ DocumentReaders::DocumentReaders(Limits limits) : limits_(std::move(limits)) {}
 
 DocumentReaders::~DocumentReaders() { End(); }
 
-DocumentReaders::Result DocumentReaders::Read(int fd, document::Format format, const DocumentWait& wait,
+DocumentReaders::Result DocumentReaders::Read(int fd, document::Format format, const ReadWait& wait,
                                               std::string& text, For reading) {
   text.clear();
   std::uint64_t generation = 0;
@@ -320,7 +320,7 @@ bool DocumentReaders::Send(const Reader& reader, int fd, document::Format format
   return sent == static_cast<ssize_t>(bytes.size());
 }
 
-DocumentReaders::Reply DocumentReaders::Await(Reader& reader, pid_t pid, const DocumentWait& wait,
+DocumentReaders::Reply DocumentReaders::Await(Reader& reader, pid_t pid, const ReadWait& wait,
                                               std::string& text) {
   // A reader may just have been started: the window is served first.
   if (wait.pump) wait.pump->Pump();
@@ -377,7 +377,7 @@ DocumentReaders::Reply DocumentReaders::Receive(const Reader& reader, std::strin
   return Reply::kText;
 }
 
-DocumentReaders::Reply DocumentReaders::Ended(Reader& reader, const DocumentWait& wait) {
+DocumentReaders::Reply DocumentReaders::Ended(Reader& reader, const ReadWait& wait) {
   const auto until = Clock::now() + kEndingTime;
   for (;;) {
     {

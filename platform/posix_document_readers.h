@@ -77,7 +77,7 @@ class DocumentReaders {
   // Reads the document open as `fd` (which stays the caller's), into `text`.
   // The wait pumps `wait.pump` at least every few milliseconds when it has
   // one; without, it looks at `wait.givesUp` every few milliseconds.
-  Result Read(int fd, document::Format format, const DocumentWait& wait, std::string& text,
+  Result Read(int fd, document::Format format, const ReadWait& wait, std::string& text,
               For reading = For::kWalk);
   // Ends the readers that are idle: none of them is left running.
   void EndIdle();
@@ -102,10 +102,10 @@ class DocumentReaders {
   // Hands the document over: false when the reader is gone.
   static bool Send(const Reader& reader, int fd, document::Format format);
   // `pid` is the reader's process as it was when the document was handed over.
-  Reply Await(Reader& reader, pid_t pid, const DocumentWait& wait, std::string& text);
+  Reply Await(Reader& reader, pid_t pid, const ReadWait& wait, std::string& text);
   static Reply Receive(const Reader& reader, std::string& text);
   // How a reader that closed its socket ended: crashed (kGone) or refused to work (kBroken).
-  Reply Ended(Reader& reader, const DocumentWait& wait);
+  Reply Ended(Reader& reader, const ReadWait& wait);
   // Kills the reader, reaping it or keeping it to be reaped.
   void EndReader(std::unique_ptr<Reader> reader);
   // With mutex_ held: kills the reader's process unless it was reaped, and

@@ -44,7 +44,7 @@ class DocumentTextFile : public ReadFile {
   std::size_t position_ = 0;
 };
 
-bool GivesUpAfterPump(const DocumentWait& wait) {
+bool GivesUpAfterPump(const ReadWait& wait) {
   if (wait.pump) wait.pump->Pump();
   return wait.GivesUp();
 }
@@ -63,7 +63,7 @@ std::shared_ptr<DocumentCache> DocumentReading::Cache(const std::function<bool()
 }
 
 DocumentReaders::Result DocumentReading::ReadAndKeep(DocumentCache& cache, const DocumentKey& key, int fd,
-                                                     document::Format format, const DocumentWait& wait,
+                                                     document::Format format, const ReadWait& wait,
                                                      DocumentReaders::For reading, std::string& text) {
   const DocumentReaders::Result result = readers_.Read(fd, format, wait, text, reading);
   if (result == DocumentReaders::Result::kText) cache.Keep(key, DocumentCache::Kept::kText, text);
@@ -72,7 +72,7 @@ DocumentReaders::Result DocumentReading::ReadAndKeep(DocumentCache& cache, const
 }
 
 int DocumentReading::Open(int fd, const struct stat& info, const std::string& hostPath,
-                          document::Format format, const DocumentWait& wait,
+                          document::Format format, const ReadWait& wait,
                           std::unique_ptr<ReadFile>& file) {
   file.reset();
   bool made = false;
@@ -119,7 +119,7 @@ DocumentReaders::Result DocumentReading::ReadAhead(int fd, const struct stat& in
     case DocumentCache::Kept::kNothing:
       break;
   }
-  return ReadAndKeep(*cache, key, fd, format, DocumentWait{nullptr, std::move(givesUp)},
+  return ReadAndKeep(*cache, key, fd, format, ReadWait{nullptr, std::move(givesUp)},
                      DocumentReaders::For::kReadAhead, text);
 }
 

@@ -39,13 +39,14 @@ class DocumentReading {
   // host path is `hostPath`, as an open file; closes `fd`. kIoInvalid for a
   // document that yields no text, kIoGivenUp when the wait gave up.
   int Open(int fd, const struct stat& info, const std::string& hostPath, document::Format format,
-           const DocumentWait& wait, std::unique_ptr<ReadFile>& file);
+           const ReadWait& wait, std::unique_ptr<ReadFile>& file);
   // For a reader of the read-ahead: the text of the document open as `fd`
   // (which stays open) into `text`, kept or read by a reading program,
   // waiting without a pump and giving up once `givesUp` says so or the
   // documents end. kNoReader: nothing is known of it, the walk reads it.
   DocumentReaders::Result ReadAhead(int fd, const struct stat& info, const std::string& hostPath,
-                                    document::Format format, std::function<bool()> givesUp, std::string& text);
+                                    document::Format format, std::function<bool()> givesUp,
+                                    std::string& text);
   // Ends the reading programs and closes the cache: nothing is left running
   // or open, but what a reader's call under way holds until it returns.
   void End();
@@ -60,7 +61,7 @@ class DocumentReading {
   std::shared_ptr<DocumentCache> Cache(const std::function<bool()>& givesUp, bool& made);
   // The text as a reading program reads it, then kept.
   DocumentReaders::Result ReadAndKeep(DocumentCache& cache, const DocumentKey& key, int fd,
-                                      document::Format format, const DocumentWait& wait,
+                                      document::Format format, const ReadWait& wait,
                                       DocumentReaders::For reading, std::string& text);
 
   const DocumentSetup setup_;

@@ -19,12 +19,13 @@ namespace {
 constexpr std::size_t kLargeFolderEntries = 4096;
 constexpr std::size_t kMostLargeFolders = AheadReaders::kMostEarly;
 
-// How long the walk waits for a document being read ahead between two pumps.
-constexpr auto kDocumentWaitBetweenPumps = std::chrono::microseconds(2000);
+// How long the walk waits for a document, or a file's first bytes (a disk
+// slow to answer now and then), being read ahead between two pumps.
+constexpr auto kWaitBetweenPumps = std::chrono::microseconds(2000);
 
 }  // namespace
 
-int PosixDriveFiles::DocumentServedAhead(const std::string& path, const DocumentWait& wait,
+int PosixDriveFiles::DocumentServedAhead(const std::string& path, const ReadWait& wait,
                                          std::unique_ptr<ReadFile>& file) {
   for (;;) {
     // Looked up afresh after every pump: a handler inside it may have listed anew.
@@ -33,7 +34,7 @@ int PosixDriveFiles::DocumentServedAhead(const std::string& path, const Document
     if (!AheadEntryOf(path, level, index)) return kNotServedAhead;
     bool making = false;
     std::shared_ptr<AheadFile> ahead =
-        readers_->TakeDocument(level->aheadNode, index, kDocumentWaitBetweenPumps, making);
+        readers_->TakeDocument(level->aheadNode, index, kWaitBetweenPumps, making);
     if (making) {
       if (wait.pump) wait.pump->Pump();
       if (wait.GivesUp()) return kIoGivenUp;
@@ -249,23 +250,37 @@ bool PosixDriveFiles::AheadEntryOf(std::string_view path, const ListingTrail::Le
   return true;
 }
 
-std::unique_ptr<ReadFile> PosixDriveFiles::ServedAhead(std::string_view path) {
-  const ListingTrail::Level* level = nullptr;
-  std::uint32_t index = 0;
-  if (!AheadEntryOf(path, level, index)) return nullptr;
-  std::shared_ptr<AheadFile> file = readers_->TakeFile(level->aheadNode, index);
-  KeepFilesAhead(*level, index);
-  // What could not be read ahead is opened as any file, to give its own answer.
-  std::int64_t size = 0;
-  if (!file || file->code != kIoOk || !ServesNow(*file, path, size)) return nullptr;
-  std::shared_ptr<AheadServed> served = NewServed();
-  served->drivePath.assign(path);
-  // The test is held by the file's step, which the file keeps.
-  if (file->tested) served->test = std::shared_ptr<const AheadTest>(file, file->test);
-  served->finding = file->finding;
-  served->length = file->length;
-  lastServed_ = served;
-  return std::make_unique<AheadReadFile>(std::move(file), size, std::move(served));
+int PosixDriveFiles::ServedAhead(std::string_view& path, std::string& kept, const ReadWait& wait,
+                                 std::unique_ptr<ReadFile>& opened) {
+  for (;;) {
+    // Looked up afresh after every pump: a handler inside it may have listed anew.
+    const ListingTrail::Level* level = nullptr;
+    std::uint32_t index = 0;
+    if (!readers_ || !AheadEntryOf(path, level, index)) return kNotServedAhead;
+    bool making = false;
+    std::shared_ptr<AheadFile> file =
+        readers_->TakeFile(level->aheadNode, index, kWaitBetweenPumps, wait.pump ? &making : nullptr);
+    if (making) {
+      // Kept: a handler that runs inside the pump may change the caller's text.
+      if (path.data() != kept.data()) path = kept.assign(path);
+      wait.pump->Pump();
+      if (wait.GivesUp()) return kIoGivenUp;
+      continue;
+    }
+    KeepFilesAhead(*level, index);
+    // What could not be read ahead is opened as any file, to give its own answer.
+    std::int64_t size = 0;
+    if (!file || file->code != kIoOk || !ServesNow(*file, path, size)) return kNotServedAhead;
+    std::shared_ptr<AheadServed> served = NewServed();
+    served->drivePath.assign(path);
+    // The test is held by the file's step, which the file keeps.
+    if (file->tested) served->test = std::shared_ptr<const AheadTest>(file, file->test);
+    served->finding = file->finding;
+    served->length = file->length;
+    lastServed_ = served;
+    opened = std::make_unique<AheadReadFile>(std::move(file), size, std::move(served));
+    return kIoOk;
+  }
 }
 
 void PosixDriveFiles::DoneWithLastServed() {

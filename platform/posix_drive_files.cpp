@@ -277,11 +277,14 @@ int PosixDriveFiles::FindNext(SearchRec& rec) {
   return kIoOk;
 }
 
-int PosixDriveFiles::OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) {
+int PosixDriveFiles::OpenWithWait(std::string_view path, std::unique_ptr<ReadFile>& file,
+                                  const ReadWait& wait) {
+  file.reset();
   DoneWithLastServed();
+  std::string kept;  // the path, once the wait pumps
   if (readers_) {
-    file = ServedAhead(path);
-    if (file) return kIoOk;
+    const int code = ServedAhead(path, kept, wait, file);
+    if (code != kNotServedAhead) return code;
   }
   const DrivePathNames names(path);
   return WithSecondLookWhenMissed(
@@ -329,7 +332,7 @@ int PosixDriveFiles::OpenPlainOnce(std::string_view path, const DrivePathNames& 
 // Documents: opened by the rules of every open, their text read apart.
 
 int PosixDriveFiles::OpenDocument(std::string_view asked, std::unique_ptr<ReadFile>& file,
-                                  const DocumentWait& wait) {
+                                  const ReadWait& wait) {
   file.reset();
   DoneWithLastServed();
   // Kept here: a handler that runs inside the wait's pump may change the caller's text.

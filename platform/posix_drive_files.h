@@ -42,8 +42,11 @@ class PosixDriveFiles : public DriveFiles {
   int FindFirst(std::string_view pattern, std::uint8_t mask, SearchRec& rec, EventPump* pump) override;
   void GiveUpListingsWhen(std::function<bool()> givesUp) override { listingsGiveUp_ = std::move(givesUp); }
   int FindNext(SearchRec& rec) override;
-  int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override;
-  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override;
+  int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
+    return OpenWithWait(path, file, ReadWait{});
+  }
+  int OpenWithWait(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) override;
+  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) override;
   void EndDocuments() override;
   bool KnowsWhatFollows(std::string_view folder) override {
     return readers_ && visit_.node != 0 && visit_.listedAhead && visit_.folder == folder;
@@ -96,14 +99,19 @@ class PosixDriveFiles : public DriveFiles {
   // trail as the one the walk ahead read its files in (`level`); false when
   // nothing of that folder was read ahead.
   bool AheadEntryOf(std::string_view path, const ListingTrail::Level*& level, std::uint32_t& index);
-  // The file of `path` as read ahead, when it serves; null to open it as any file.
-  std::unique_ptr<ReadFile> ServedAhead(std::string_view path);
+  // The file of `path` as read ahead, when it serves (kIoOk); kIoGivenUp
+  // when the wait gave up while a reader still had it, or kNotServedAhead to
+  // open it as any file. A wait with a pump pumps between two looks at the
+  // reader, once `path` is copied to `kept` and points there; one without
+  // waits as long as the reader takes.
+  static constexpr int kNotServedAhead = -1;
+  int ServedAhead(std::string_view& path, std::string& kept, const ReadWait& wait,
+                  std::unique_ptr<ReadFile>& file);
   // The document of `path` as read ahead: its text (kIoOk), a document read
   // ahead that yields none (kIoInvalid), kIoGivenUp when the wait gave up
   // while a reader still had it, or kNotServedAhead to open it as any
   // document. The wait pumps between two looks at the reader.
-  static constexpr int kNotServedAhead = -1;
-  int DocumentServedAhead(const std::string& path, const DocumentWait& wait, std::unique_ptr<ReadFile>& file);
+  int DocumentServedAhead(const std::string& path, const ReadWait& wait, std::unique_ptr<ReadFile>& file);
   // Whether the document read ahead serves an open made now.
   bool DocumentServesNow(const AheadFile& file, std::string_view path);
   // The walk opens entry `index` of the visited folder, listed in `level`:

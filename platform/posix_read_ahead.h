@@ -154,10 +154,14 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // just taken, before all others, and tests with `test` from now on.
   void Continue(std::vector<AheadStep> steps, std::shared_ptr<const AheadTest> test);
   // The file of entry `index` of the listing marked `node`, once read,
-  // waiting while a reader has it. Its step is taken whole: the walk opens
-  // the files after it next. A step no reader took yet the main thread makes
-  // itself. Null when the file was not to be read ahead.
-  std::shared_ptr<AheadFile> TakeFile(std::uint64_t node, std::uint32_t index);
+  // waiting while a reader has it: at most `upTo` where `making` is given
+  // (then null with `making`, for the walk to serve the window system and
+  // look again). Its step is taken whole: the walk opens the files after it
+  // next. A step no reader took yet the main thread makes itself. Null when
+  // the file was not to be read ahead.
+  std::shared_ptr<AheadFile> TakeFile(std::uint64_t node, std::uint32_t index,
+                                      std::chrono::microseconds upTo = std::chrono::microseconds::max(),
+                                      bool* making = nullptr);
   // The document of entry `index` of the listing marked `node`, once read,
   // waiting at most `upTo` while a reader has it (then null with `making`):
   // a document takes a while, and the walk serves the window system between

@@ -17,12 +17,8 @@ bool ReadAsDocument(TextRule rule, std::string_view name) {
   return ReadsDocuments(rule) && document::FormatOfName(name).has_value();
 }
 
-int OpenDocumentText(ChatState& state, std::unique_ptr<ReadFile>& file) {
-  const auto givesUp = [&state, sectionsBefore = state.SectionsBegun] {
-    return state.StopChat || state.SectionsBegun != sectionsBefore;
-  };
-  return state.host.drives->OpenDocument(state.CurrentFile.view(), file,
-                                         DocumentWait{state.host.pump, givesUp});
+int OpenDocumentText(ChatState& state, const ReadWait& wait, std::unique_ptr<ReadFile>& file) {
+  return state.host.drives->OpenDocument(state.CurrentFile.view(), file, wait);
 }
 
 void CleanDocumentText(ChatState& state) {

@@ -16,10 +16,8 @@ bool ReadsDocuments(TextRule rule);
 // Whether a file of this name is read as a document.
 bool ReadAsDocument(TextRule rule, std::string_view name);
 
-// Opens CurrentFile as a document's text. The wait serves the pump and gives
-// up at End Chat, or when another section begins to load inside the pump (a
-// recalled file, whose text then stands in its place): kIoGivenUp.
-int OpenDocumentText(ChatState& state, std::unique_ptr<ReadFile>& file);
+// Opens CurrentFile as a document's text, waiting for the reading program by `wait`.
+int OpenDocumentText(ChatState& state, const ReadWait& wait, std::unique_ptr<ReadFile>& file);
 
 // Cleans the document's text in TextBuffer as today's text is cleaned; the
 // form feeds that begin a PDF's pages are taken out and kept in LoadedOrigin

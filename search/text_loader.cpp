@@ -132,11 +132,18 @@ bool ReadSection(ChatState& state, std::uint8_t k) {
     return false;
   }
   std::unique_ptr<ReadFile> file;
+  // A wait for the drive (a document's reading program, a file still being
+  // read ahead) serves the pump, and gives up at End Chat, or when another
+  // section begins to load inside the pump (a recalled file, whose text then
+  // stands in its place): kIoGivenUp.
+  const ReadWait wait{state.host.pump, [&state, sectionsBefore = state.SectionsBegun] {
+                        return state.StopChat || state.SectionsBegun != sectionsBefore;
+                      }};
   // A document is opened as its text, which a reading program apart from the chat gives.
   state.IoStatus =
       static_cast<std::int16_t>(ReadAsDocument(state.Text, state.CurrentFile.view())
-                                    ? OpenDocumentText(state, file)
-                                    : state.host.drives->OpenForReading(state.CurrentFile.view(), file));
+                                    ? OpenDocumentText(state, wait, file)
+                                    : state.host.drives->OpenWithWait(state.CurrentFile.view(), file, wait));
   if (state.IoStatus != kIoOk || !file) {
     if (state.IoStatus == kIoOk) state.IoStatus = kIoNotFound;
     return false;

@@ -2,7 +2,8 @@
 // (k - 1) * 29000) into TextBuffer and cleans it into printable lines with
 // CR LF ends. Files of the drive are only ever opened for reading; a
 // document (with today's text) is read as its text, which the drive's
-// reading program gives, and the wait for it pumps.
+// reading program gives. A wait for the drive (for that text, or for a file
+// still being read ahead) pumps.
 #pragma once
 
 #include "shell/chat_state.h"

@@ -36,6 +36,7 @@ class RacingDrive : public DriveFiles {
     std::uint64_t bytesRead = 0;
   };
   std::vector<Open> opens;  // every open asked for, in order, failed ones included
+  int waiting = 0;          // opens under way: a pump now runs inside the drive's wait
   std::string listing;      // the pattern of the FindFirst under way, if any
 
   std::vector<Drive> Drives() override { return drive_.Drives(); }
@@ -74,15 +75,20 @@ class RacingDrive : public DriveFiles {
     return drive_.FindingOfLastOpen(path, length, finding);
   }
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
+    return OpenWithWait(path, file, ReadWait{});
+  }
+  int OpenWithWait(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) override {
     std::unique_ptr<ReadFile> inner;
-    const int code = drive_.OpenForReading(path, inner);
-    opens.push_back({std::string(path), code, 0});
+    const std::string asked(path);  // a handler inside the wait's pump may change the caller's text
+    ++waiting;
+    const int code = drive_.OpenWithWait(asked, inner, wait);
+    --waiting;
+    opens.push_back({asked, code, 0});
     file.reset();
     if (inner) file = std::make_unique<CountingFile>(*this, opens.size() - 1, std::move(inner));
     return code;
   }
-  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file,
-                   const DocumentWait& wait) override {
+  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) override {
     return drive_.OpenDocument(path, file, wait);
   }
   void EndDocuments() override { drive_.EndDocuments(); }

@@ -79,7 +79,7 @@ class DriveSpy : public DriveFiles {
     opened.emplace_back(path);
     return drive_.OpenForReading(path, file);
   }
-  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const DocumentWait& wait) override {
+  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) override {
     opened.emplace_back(path);
     return drive_.OpenDocument(path, file, wait);
   }

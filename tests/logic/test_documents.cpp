@@ -236,8 +236,7 @@ class AnnouncementSpy : public DriveFiles {
   int OpenForReading(std::string_view path, std::unique_ptr<ReadFile>& file) override {
     return drive_.OpenForReading(path, file);
   }
-  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file,
-                   const DocumentWait& wait) override {
+  int OpenDocument(std::string_view path, std::unique_ptr<ReadFile>& file, const ReadWait& wait) override {
     return drive_.OpenDocument(path, file, wait);
   }
   void ReadAhead(std::string_view folder, const std::vector<std::string_view>& names, std::size_t firstBytes,

@@ -35,8 +35,7 @@ class DocumentReadersTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    const Result result =
-        readers.Read(fd, document::Format::kPdf, DocumentWait{pump, std::move(givesUp)}, text);
+    const Result result = readers.Read(fd, document::Format::kPdf, ReadWait{pump, std::move(givesUp)}, text);
     close(fd);
     return result;
   }
@@ -181,7 +180,7 @@ TEST_F(DocumentReadersTest, ReadsForSeveralThreadsAtOnce) {
         const int i = t * kEach + k;
         const int fd = open(paths[static_cast<std::size_t>(i)].c_str(), O_RDONLY | O_CLOEXEC);
         std::string text;
-        if (readers.Read(fd, document::Format::kHtml, DocumentWait{}, text) == Result::kText &&
+        if (readers.Read(fd, document::Format::kHtml, ReadWait{}, text) == Result::kText &&
             text == "Text " + std::to_string(i) + ".\n")
           ++right;
         close(fd);

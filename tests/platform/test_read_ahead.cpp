@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -85,6 +86,25 @@ class MayAnswerTest : public AheadTest {
   AheadFinding Run(std::string_view, std::string_view bytes) const override {
     return {false, static_cast<std::int32_t>(bytes.size())};
   }
+};
+
+// Passes over every byte, but holds its reader on a file of the text `held`
+// until let go: the walk then waits for a step being made.
+class HoldingTest : public LengthTest {
+ public:
+  explicit HoldingTest(std::string held) : held_(std::move(held)) {}
+  AheadFinding Run(std::string_view name, std::string_view bytes) const override {
+    if (bytes == held_) {
+      holding = true;
+      while (!letGo) std::this_thread::sleep_for(milliseconds(1));
+    }
+    return LengthTest::Run(name, bytes);
+  }
+  mutable std::atomic<bool> holding{false};
+  std::atomic<bool> letGo{false};
+
+ private:
+  std::string held_;
 };
 
 // Waits until the readers have had time to read a few small files.
@@ -202,6 +222,44 @@ TEST_F(ReadAhead, ServesWhatAnOpenMadeNowGivesAndTheTestsFindingOnThoseBytes) {
   AheadFinding finding;
   EXPECT_EQ(ahead->FindingOfLastOpen("C:\\docs\\plain.txt", 14, finding), nullptr)
       << "only the last open's finding is given";
+}
+
+// The walk's wait for a file a reader is still reading serves the window
+// system between its looks at the reader, and gives up once the caller says
+// so, leaving the file to its reader; an open made after that reads it.
+TEST_F(ReadAhead, TheWaitForAFileBeingReadPumpsAndGivesUpWhenTold) {
+  const std::string text = "Held by its reader.\r\n";
+  tree_.File("a/held.txt", text);
+  LetTheFilesAge();
+  for (const bool givingUp : {false, true}) {
+    const auto drive = Drive();
+    const auto test = std::make_shared<HoldingTest>(text);
+    Announce(*drive, "C:\\a", {"held.txt"}, test);
+    for (int i = 0; i < 5000 && !test->holding; ++i) std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_TRUE(test->holding) << "no reader took the file";
+    testing::FakePump pump;
+    pump.onPump = [&] {
+      if (pump.pumps == 3 && !givingUp) test->letGo = true;
+    };
+    std::unique_ptr<ReadFile> file;
+    const int code = drive->OpenWithWait("C:\\a\\held.txt", file,
+                                         ReadWait{&pump, [&] { return givingUp && pump.pumps >= 3; }});
+    EXPECT_GE(pump.pumps, 3) << (givingUp ? "giving up" : "waiting");
+    if (givingUp) {
+      EXPECT_EQ(code, kIoGivenUp);
+      EXPECT_EQ(pump.pumps, 3) << "no pump after the caller gave up";
+      test->letGo = true;
+      EXPECT_EQ(OpenAndRead(*drive, "C:\\a\\held.txt").bytes, text) << "an open after the wait gave up";
+    } else {
+      ASSERT_EQ(code, kIoOk);
+      std::string bytes(text.size(), '\0');
+      std::size_t got = 0;
+      EXPECT_EQ(file->Read(bytes.data(), bytes.size(), got), kIoOk);
+      EXPECT_EQ(bytes.substr(0, got), text);
+      file->Close();
+    }
+    drive->EndReadAhead();
+  }
 }
 
 // What happens to a file between the moment it was read ahead and its open.
@@ -444,7 +502,8 @@ RoundSeen RoundOver(const HostTree& tree, bool readAhead, int sendAt, bool today
   auto delays = chat.pump.onPump;
   chat.pump.onPump = [&] {
     if (delays) delays();
-    if (++pumps == sendAt) SetUpQuery(chat.state, "dog");
+    // Counted among the round's own pumps alone: a wait for a reader pumps as often as it takes.
+    if (drive.waiting == 0 && ++pumps == sendAt) SetUpQuery(chat.state, "dog");
   };
   testing::RunGuardedRound(chat.state, "a round with a new message");
   for (const auto& open : drive.opens) seen.opens.emplace_back(open.path, open.code);
