@@ -60,12 +60,13 @@ std::unique_ptr<FolderListing> AheadReaders::TakeStillAsListed(std::string_view 
   return listing;
 }
 
-void AheadReaders::ListEarly(const std::vector<std::string>& hostFolders) {
+void AheadReaders::ListEarly(std::vector<EarlyFolder> folders) {
   if (threads_.empty()) StartReaders();
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    for (const std::string& folder : hostFolders) {
+    for (EarlyFolder& early : folders) {
+      const std::string& folder = early.hostFolder;
       if (early_.size() >= kMostEarly) break;
       if (FindEarly(folder) != early_.end()) continue;
       // Once a reader has its List step, there is nothing to win.
@@ -78,6 +79,7 @@ void AheadReaders::ListEarly(const std::vector<std::string>& hostFolders) {
       entry->step.kind = AheadStep::Kind::kList;
       entry->step.hostFolder = folder;
       entry->step.depth = 2;  // below the root, as every folder remembered as large is
+      entry->step.rest = std::move(early.before);
       early_.push_back(std::move(entry));
       ++earlyQueued_;
     }
@@ -131,6 +133,7 @@ void AheadReaders::AdoptEarly(Entry& entry, std::vector<std::shared_ptr<Entry>>&
       return;  // its reader is inside the folder: the step is made without a listing, and the walk takes it
     case Entry::State::kQueued:
       --earlyQueued_;  // too late to be early: the step lists the folder itself
+      entry.step.rest = std::move(early.step.rest);
       break;
     case Entry::State::kMade:
       entry.step.listing = std::move(early.step.listing);

@@ -302,7 +302,13 @@ bool ListsTheSame(const FolderListing& a, const FolderListing& b) {
 void ListAheadOne(AheadStep& step, dev_t device, ReaderFolder& held) {
   const timespec start = ListingClock();
   auto folder = std::make_shared<AheadFolder>(step.hostFolder, device, &held);
-  if (folder->Valid()) step.listing = ListOpenFolder(folder->OpenIn(held), device, start);
+  // The listing of a round before serves where it still stands, and is let go of otherwise.
+  std::shared_ptr<const FolderListing> before = std::move(step.rest);
+  if (folder->Valid()) {
+    const int fd = folder->OpenIn(held);
+    step.listing = ListingStillStanding(fd, device, std::move(before));
+    if (!step.listing) step.listing = ListOpenFolder(fd, device, start);
+  }
   step.listedAt = AheadNow();
   if (!step.listing) return;
   step.folder = std::move(folder);

@@ -139,7 +139,9 @@ struct AheadStep {
   // kList: the folder on the host, then its listing as a visit makes it, and
   // the folder held open for its files; no listing when it cannot be listed.
   // kRead: the folder its files are opened in. kMoreFolders: the folder
-  // whose folders go on, from entry `restFrom` of `rest`, its listing.
+  // whose folders go on, from entry `restFrom` of `rest`, its listing. A
+  // kList made early: in `rest`, the folder's listing of the round before,
+  // which serves where it still stands.
   std::string hostFolder;
   std::shared_ptr<const FolderListing> rest;
   std::size_t restFrom = 0;

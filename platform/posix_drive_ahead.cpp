@@ -171,22 +171,25 @@ void PosixDriveFiles::BeginWalkAhead(std::string_view folder, const std::vector<
     readers_.reset();
   }
   if (!readers_) readers_ = std::make_shared<AheadReaders>(aheadLimits_, documents);
-  const std::vector<std::string> early = LargeFoldersAhead(walk.test.get());
+  std::vector<AheadReaders::EarlyFolder> early = LargeFoldersAhead(walk.test.get());
   readers_->Begin(walk, std::move(steps));
-  if (!early.empty()) readers_->ListEarly(early);
+  if (!early.empty()) readers_->ListEarly(std::move(early));
 }
 
 void PosixDriveFiles::NoteVisitListing(const std::string& hostFolder, std::string_view name, int depth,
-                                       const FolderListing& listing) {
+                                       const std::shared_ptr<const FolderListing>& listing) {
   const auto known = std::find_if(largeFolders_.begin(), largeFolders_.end(),
                                   [&](const LargeFolder& large) { return large.hostFolder == hostFolder; });
-  const std::size_t entries = listing.names.Size();
+  const std::size_t entries = listing->names.Size();
+  std::shared_ptr<const FolderListing> kept;
+  if (listing->fromEntriesAlone && listing->identity.timesPredateListing) kept = listing;
   if (known != largeFolders_.end()) {
     known->visited = true;
     known->entries = entries;
+    known->listing = std::move(kept);
     if (entries < kLargeFolderEntries) largeFolders_.erase(known);
   } else if (entries >= kLargeFolderEntries) {
-    largeFolders_.push_back({hostFolder, std::string(name), depth, entries, true});
+    largeFolders_.push_back({hostFolder, std::string(name), depth, entries, true, std::move(kept)});
   } else {
     return;
   }
@@ -195,11 +198,12 @@ void PosixDriveFiles::NoteVisitListing(const std::string& hostFolder, std::strin
   if (largeFolders_.size() > kMostLargeFolders) largeFolders_.resize(kMostLargeFolders);
 }
 
-std::vector<std::string> PosixDriveFiles::LargeFoldersAhead(const AheadTest* test) const {
-  std::vector<std::string> folders;
+std::vector<AheadReaders::EarlyFolder> PosixDriveFiles::LargeFoldersAhead(const AheadTest* test) {
+  std::vector<AheadReaders::EarlyFolder> folders;
   if (!test) return folders;
-  for (const LargeFolder& large : largeFolders_)
-    if (!large.visited && test->MayReach(large.name, large.depth, true)) folders.push_back(large.hostFolder);
+  for (LargeFolder& large : largeFolders_)
+    if (!large.visited && test->MayReach(large.name, large.depth, true))
+      folders.push_back({large.hostFolder, std::move(large.listing)});
   return folders;
 }
 

@@ -246,7 +246,7 @@ int PosixDriveFiles::FindFirstOnce(std::string_view folderPath, const DrivePathN
   // Held, since the pump below may run a handler that lists the folder afresh.
   const std::shared_ptr<const FolderListing> listed = trail_.At(names.Count())->listing;
   if (use == ListingTrail::Use::kVisitBegins && names.Count() > 0)
-    NoteVisitListing(folder.hostPath, names[names.Count() - 1], static_cast<int>(names.Count()) + 1, *listed);
+    NoteVisitListing(folder.hostPath, names[names.Count() - 1], static_cast<int>(names.Count()) + 1, listed);
   if (takenEarly && aheadNode != 0 && visit_.node == aheadNode && !visit_.listedAhead)
     FollowEarlyListing(listed, folder.hostPath, device, names.Count(), pump);
 

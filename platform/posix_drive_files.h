@@ -123,10 +123,11 @@ class PosixDriveFiles : public DriveFiles {
 
   // Notes the size of a folder the walk's visit listed, for LargeFoldersAhead.
   void NoteVisitListing(const std::string& hostFolder, std::string_view name, int depth,
-                        const FolderListing& listing);
+                        const std::shared_ptr<const FolderListing>& listing);
   // The folders far larger than the others that the walk ahead may reach and
-  // has not visited yet this round, largest first, to be listed early.
-  std::vector<std::string> LargeFoldersAhead(const AheadTest* test) const;
+  // has not visited yet this round, largest first, to be listed early, each
+  // with its last listing (which goes with it).
+  std::vector<AheadReaders::EarlyFolder> LargeFoldersAhead(const AheadTest* test);
 
   DriveRoots roots_;
   ListingTrail trail_;
@@ -139,6 +140,11 @@ class PosixDriveFiles : public DriveFiles {
     int depth = 1;
     std::size_t entries = 0;
     bool visited = false;  // this round
+    // Its listing at the last visit, where only a change that moves the
+    // folder's times could change it: the next round's early listing takes it
+    // where the folder still stands so (a folder of 200,000 files took a
+    // reader some 150 ms to list, and the walk waited for most of it).
+    std::shared_ptr<const FolderListing> listing;
   };
   std::vector<LargeFolder> largeFolders_;
 

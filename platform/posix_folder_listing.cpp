@@ -187,6 +187,7 @@ std::unique_ptr<FolderListing> ListOpenFolder(int fd, dev_t device, const timesp
   if ((!passable && fstat(fd, &self) != 0) || self.st_dev != device) return nullptr;
   std::vector<Found> found;
   std::string taken;
+  bool fromEntriesAlone = passable;
   // The entries straight from the system, as the directory stream would give them.
   alignas(8) char block[32768];
   int pieces = 0;
@@ -198,8 +199,12 @@ std::unique_ptr<FolderListing> ListOpenFolder(int fd, dev_t device, const timesp
       const std::string_view name = entry->name;
       if (name == "." || name == ".." || !IsDriveName(name)) continue;
       std::uint8_t attributes = 0;
-      if (EntryAttributes(fd, entry->name, entry->type, device, attributes))
+      if (EntryAttributes(fd, entry->name, entry->type, device, attributes)) {
         found.push_back(Take(taken, name, attributes));
+        fromEntriesAlone = fromEntriesAlone && entry->type != DT_LNK && entry->type != DT_UNKNOWN;
+      } else {
+        fromEntriesAlone = false;
+      }
     }
   }
   if (pump && pieces > 1) pump->Pump();
@@ -224,14 +229,51 @@ std::unique_ptr<FolderListing> ListOpenFolder(int fd, dev_t device, const timesp
     listing->attributes.push_back(f.attributes);
   }
   listing->names = CaseBlindNames(std::move(text), std::move(places));
+  listing->fromEntriesAlone = fromEntriesAlone;
   return listing;
 }
 
+namespace {
+
+bool StandsAs(const struct stat& info, const FolderIdentity& listed) {
+  return listed.timesPredateListing && S_ISDIR(info.st_mode) && info.st_dev == listed.device &&
+         info.st_ino == listed.inode && SameTime(info.st_mtim, listed.modified) &&
+         SameTime(info.st_ctim, listed.changed);
+}
+
+}  // namespace
+
 bool StillAsListed(const std::string& folder, const FolderIdentity& listed) {
   struct stat info {};
-  return listed.timesPredateListing && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         info.st_dev == listed.device && info.st_ino == listed.inode &&
-         SameTime(info.st_mtim, listed.modified) && SameTime(info.st_ctim, listed.changed);
+  return stat(folder.c_str(), &info) == 0 && StandsAs(info, listed);
+}
+
+std::unique_ptr<FolderListing> ListingStillStanding(int fd, dev_t device,
+                                                    std::shared_ptr<const FolderListing> before) {
+  struct stat self {};
+  if (!before || !before->fromEntriesAlone || before->identity.device != device || fstat(fd, &self) != 0 ||
+      !StandsAs(self, before->identity))
+    return nullptr;
+  // A folder is looked at as a listing looks at it: something may have been mounted on it since.
+  for (std::size_t i = 0; i < before->names.Size(); ++i) {
+    if (!before->IsFolder(i)) continue;
+    struct stat info {};
+    if (fstatat(fd, std::string(before->names.HostName(i)).c_str(), &info, 0) != 0 ||
+        !S_ISDIR(info.st_mode) || info.st_dev != device)
+      return nullptr;
+  }
+  std::unique_ptr<FolderListing> listing;
+  if (before.use_count() == 1) {
+    // No one else holds it, nor can come to: it is this caller's to take apart.
+    listing = std::make_unique<FolderListing>(std::move(const_cast<FolderListing&>(*before)));
+  } else {
+    listing = std::make_unique<FolderListing>(*before);
+  }
+  // Its visit entries are picked anew, as for any listing made ahead.
+  listing->visitFiles.reset();
+  listing->visitAll.reset();
+  listing->madeAheadAt = 0;
+  return listing;
 }
 
 }  // namespace parlivo

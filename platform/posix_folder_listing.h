@@ -46,6 +46,12 @@ struct FolderListing {
   using Places = std::vector<std::uint32_t>;
   mutable std::shared_ptr<const Places> visitFiles, visitAll;
   bool visitBelowRoot = false;  // whether the look at its folders begins with "." and ".."
+  // Whether it follows from the folder's own entries alone: no link or entry
+  // of unknown kind was looked through, and nothing was left out but names
+  // no drive path can spell. Then only a change that moves the folder's
+  // times, or another file system mounted on one of its folders, could
+  // change it.
+  bool fromEntriesAlone = false;
   bool IsFolder(std::size_t i) const;
 };
 
@@ -102,5 +108,13 @@ timespec ListingClock();
 
 // Whether the folder at `folder` is still the one that was listed, unchanged.
 bool StillAsListed(const std::string& folder, const FolderIdentity& listed);
+
+// The listing `before` of the folder open as `fd`, where it still stands as
+// a listing made now would: the folder is the one listed and unchanged
+// (StillAsListed), the listing followed from its entries alone, and each of
+// its folders is still a folder on `device`. Taken over where `before` is
+// its only owner, copied otherwise; null where the folder is to be listed afresh.
+std::unique_ptr<FolderListing> ListingStillStanding(int fd, dev_t device,
+                                                    std::shared_ptr<const FolderListing> before);
 
 }  // namespace parlivo

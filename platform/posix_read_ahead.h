@@ -143,8 +143,14 @@ class AheadReaders : public std::enable_shared_from_this<AheadReaders> {
   // list, so that the walk does not wait for them when it comes to them.
   // The folder's List step takes the listing in place of listing it again;
   // where a reader was still making it then, the walk takes it itself
-  // (TakeEarlyListing). At most kMostEarly at once; gone with DropAll.
-  void ListEarly(const std::vector<std::string>& hostFolders);
+  // (TakeEarlyListing). At most kMostEarly at once; gone with DropAll. A
+  // folder's listing of the round before, where there is one, is taken in
+  // place of listing it where it still stands (ListingStillStanding).
+  struct EarlyFolder {
+    std::string hostFolder;
+    std::shared_ptr<const FolderListing> before;
+  };
+  void ListEarly(std::vector<EarlyFolder> folders);
   // The early listing of `hostFolder` for the walk's own visit, when the
   // folder still stands as it was listed; null otherwise.
   std::unique_ptr<FolderListing> TakeEarlyListing(std::string_view hostFolder);

@@ -810,6 +810,93 @@ TEST_F(ReadAhead, ALargeFolderListedEarlyServesItsVisitOnlyWhileItStandsAsListed
   EXPECT_EQ(OpenDescriptorsOnceTheReadersReturn(before), before);
 }
 
+// A large folder's listing at one round's visit serves the next round's
+// early listing only where nothing but a change that moves the folder's times
+// could have changed it: a file added between the rounds is listed, and so is
+// what a link in the folder leads to now (which moves none of its times).
+TEST_F(ReadAhead, ALargeFoldersListingOfTheRoundBeforeServesOnlyWhereItStillStands) {
+  tree_.File("a/x.txt", "");  // the root's first entry, which the walk passes over
+  tree_.File("top.txt", "Nothing.\r\n");
+  tree_.File("elsewhere", "");  // where a link in big will lead: a file, then a folder
+  for (int f = 0; f < 4200; ++f) tree_.File("big/f" + std::to_string(10000 + f) + ".txt", "");
+  LetTheFilesAge();
+  AheadReaders::Limits none;
+  none.readers = 0;
+  PosixDriveFiles plain({{'c', tree_.Root()}}, none);
+  // Every listing made ahead is fresh for its visit: only the early
+  // listing's own look keeps it right. With one reader, big's List step
+  // takes the early listing (see above).
+  AheadReaders::Limits limits;
+  limits.moment = std::chrono::minutes(1);
+  limits.readers = limits.diskReaders = 1;
+  PosixDriveFiles drive({{'c', tree_.Root()}}, limits);
+  const auto reaching = std::make_shared<ReachingTest>();
+  const std::string big = tree_.Root() + "/big";
+  const std::vector<std::pair<const char*, std::function<void()>>> between = {
+      {"the first visit", [] {}},
+      {"the folder as it was", [] {}},
+      {"a file added", [&] { tree_.File("big/added.txt", ""); }},
+      {"the folder as it was since", [] {}},
+      {"a link added",
+       [&] { ASSERT_EQ(symlink((tree_.Root() + "/elsewhere").c_str(), (big + "/link").c_str()), 0); }},
+      {"the link's end made a folder",
+       [&] {
+         ASSERT_EQ(unlink((tree_.Root() + "/elsewhere").c_str()), 0);
+         ASSERT_EQ(mkdir((tree_.Root() + "/elsewhere").c_str(), 0755), 0);
+       }},
+  };
+  for (const auto& [what, change] : between) {
+    SCOPED_TRACE(what);
+    change();
+    LetTheFilesAge();
+    Announce(drive, "C:", {"top.txt"}, reaching);  // the round begins: big is listed early
+    LetTheReadersRead();
+    EXPECT_EQ(VisitEntries(drive, "C:\\big"), VisitEntries(plain, "C:\\big"));
+    drive.EndReadAhead();
+  }
+}
+
+// Another file system mounted on one of its folders moves none of a large
+// folder's times: the next round's early listing looks at its folders again,
+// and leaves that one out, as a listing made then would.
+TEST_F(ReadAhead, ALargeFoldersFolderMountedOnBetweenTwoRoundsIsLeftOut) {
+  tree_.File("a/x.txt", "");
+  tree_.File("top.txt", "Nothing.\r\n");
+  tree_.Folder("big/sub");
+  for (int f = 0; f < 4200; ++f) tree_.File("big/f" + std::to_string(10000 + f) + ".txt", "");
+  LetTheFilesAge();
+  const std::string sub = tree_.Root() + "/big/sub";
+  const testing::ChildReport report = testing::RunBoundedChild(
+      [&] {
+        if (!testing::EnterPrivateMountNamespace())
+          return testing::ChildReport{testing::ChildReport::Kind::kSkipped, "no mount namespace available"};
+        testing::ChildChecks checks;
+        AheadReaders::Limits limits;
+        limits.moment = std::chrono::minutes(1);  // as above
+        limits.readers = limits.diskReaders = 1;
+        PosixDriveFiles drive({{'c', tree_.Root()}}, limits);
+        const auto reaching = std::make_shared<ReachingTest>();
+        const auto listsSub = [&] {
+          const std::vector<std::pair<std::string, int>> seen = VisitEntries(drive, "C:\\big");
+          return std::any_of(seen.begin(), seen.end(),
+                             [](const auto& entry) { return entry.first == "sub"; });
+        };
+        Announce(drive, "C:", {"top.txt"}, reaching);
+        checks.Check(listsSub(), "the first visit lists sub");
+        drive.EndReadAhead();
+        if (mount("parlivo-test", sub.c_str(), "tmpfs", 0, nullptr) != 0)
+          return testing::ChildReport{testing::ChildReport::Kind::kSkipped, "cannot mount here"};
+        Announce(drive, "C:", {"top.txt"}, reaching);  // big is listed early
+        LetTheReadersRead();
+        checks.Check(!listsSub(), "the next round's visit lists sub, now of another file system");
+        drive.EndReadAhead();
+        return checks.Report();
+      },
+      std::chrono::seconds(60));
+  if (report.kind == testing::ChildReport::Kind::kSkipped) GTEST_SKIP() << report.text;
+  EXPECT_EQ(report.kind, testing::ChildReport::Kind::kPassed) << report.text;
+}
+
 TEST_F(ReadAhead, NothingStaysOpenAfterARoundOrWhenTheChatEndsMidway) {
   for (int f = 0; f < 40; ++f) tree_.File("a/b/note" + std::to_string(f) + ".txt", "Nothing to see.\r\n");
   const int before = OpenDescriptors();
