@@ -57,12 +57,24 @@ int PosixDriveFiles::DocumentServedAhead(const std::string& path, const ReadWait
 }
 
 bool PosixDriveFiles::DocumentServesNow(const AheadFile& file, std::string_view path) {
+  // Passed over by the test, it serves as a plain file passed over does; one
+  // read longer ago serves as one that may answer, and is not read again.
+  if (file.tested && file.finding.passOver && PassedOverServes(file, path)) return true;
   // Looked at as carefully as a file that may answer: the drive still there,
   // looked at afresh, no name of its folder changed since it was listed, and
   // the document itself as it was read.
   dev_t device = 0;
   return DriveOf(path, DriveRoots::Check{false, nullptr}, device) && device == file.device &&
          file.folder->Unchanged() && DocumentStandsAsRead(file);
+}
+
+bool PosixDriveFiles::PassedOverServes(const AheadFile& file, std::string_view path) {
+  // As it was read, when that was at most a moment ago and the drive is
+  // still there (looked at within a moment too): no system call, mostly.
+  dev_t device = 0;
+  const std::int64_t moment = std::chrono::nanoseconds(aheadLimits_.moment).count();
+  return AheadNow() - file.readAt <= moment && DriveOf(path, DriveRoots::Check{true, nullptr}, device) &&
+         device == file.device;
 }
 
 // ---------------------------------------------------------------------------
@@ -326,13 +338,7 @@ void PosixDriveFiles::KeepFilesAhead(const ListingTrail::Level& level, std::uint
 bool PosixDriveFiles::ServesNow(AheadFile& file, std::string_view path, std::int64_t& size) {
   dev_t device = 0;
   size = static_cast<std::int64_t>(file.info.st_size);
-  if (!file.reopens) {
-    // Passed over: it serves as it was read, when that was at most a moment
-    // ago and the drive is still there (looked at within a moment too).
-    const std::int64_t moment = std::chrono::nanoseconds(aheadLimits_.moment).count();
-    return AheadNow() - file.readAt <= moment && DriveOf(path, DriveRoots::Check{true, nullptr}, device) &&
-           device == file.device;
-  }
+  if (!file.reopens) return PassedOverServes(file, path);
   // It may answer: looked at as carefully as ever. The drive is still there,
   // looked at afresh (an open of bytes in memory cannot fail to tell that it
   // went, as an open through its path would), no name of the folder was

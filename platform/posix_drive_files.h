@@ -120,6 +120,8 @@ class PosixDriveFiles : public DriveFiles {
   // Whether what was read ahead of `file` serves an open made now, and the size that open gives.
   // A file that may answer is opened again for it.
   bool ServesNow(AheadFile& file, std::string_view path, std::int64_t& size);
+  // Whether a file or document the test passed over serves as it was read.
+  bool PassedOverServes(const AheadFile& file, std::string_view path);
 
   // Notes the size of a folder the walk's visit listed, for LargeFoldersAhead.
   void NoteVisitListing(const std::string& hostFolder, std::string_view name, int depth,

@@ -25,6 +25,7 @@
 #include "search/file_scanner.h"
 #include "search/text_loader.h"
 #include "shell/text_rule.h"
+#include "support/document_support.h"
 #include "support/fakes.h"
 #include "support/open_descriptors.h"
 
@@ -895,6 +896,56 @@ TEST_F(ReadAhead, ALargeFoldersFolderMountedOnBetweenTwoRoundsIsLeftOut) {
       std::chrono::seconds(60));
   if (report.kind == testing::ChildReport::Kind::kSkipped) GTEST_SKIP() << report.text;
   EXPECT_EQ(report.kind, testing::ChildReport::Kind::kPassed) << report.text;
+}
+
+// Reads .pdf files as documents, finding that a text holding `answers` may
+// answer and that any other is passed over.
+class DocumentTest : public AheadTest {
+ public:
+  explicit DocumentTest(std::string answers) : answers_(std::move(answers)) {}
+  bool ReadsAsDocument(std::string_view name) const override { return name.ends_with(".pdf"); }
+  bool ReadsDocuments() const override { return true; }
+  AheadFinding Run(std::string_view, std::string_view text) const override {
+    return {text.find(answers_) == std::string_view::npos, static_cast<std::int32_t>(text.size())};
+  }
+
+ private:
+  std::string answers_;
+};
+
+std::string DocumentText(DriveFiles& drive, const std::string& path) {
+  std::unique_ptr<ReadFile> file;
+  if (drive.OpenDocument(path, file, ReadWait{}) != kIoOk) return "(not opened)";
+  std::string text(4096, '\0');
+  std::size_t got = 0;
+  file->Read(text.data(), text.size(), got);
+  file->Close();
+  return text.substr(0, got);
+}
+
+// A document read ahead is served by the text its reader made of it. One
+// the test may answer from is looked at again first, and read again where
+// it changed since; one the test passed over serves as it was read for a
+// moment, as a plain file passed over does.
+TEST_F(ReadAhead, ADocumentThatMayAnswerIsLookedAtAgainAndOnePassedOverServesAsRead) {
+  testing::ScratchFolder cache;
+  AheadReaders::Limits limits;
+  limits.moment = std::chrono::minutes(1);
+  for (const bool mayAnswer : {true, false}) {
+    SCOPED_TRACE(mayAnswer ? "it may answer" : "passed over");
+    tree_.File("docs/owl.pdf", "The owl hoots.\n");
+    LetTheFilesAge();
+    PosixDriveFiles drive({{'c', tree_.Root()}}, limits, testing::FakeReaderSetup(""));
+    Announce(drive, "C:\\docs", {"owl.pdf"}, std::make_shared<DocumentTest>(mayAnswer ? "owl" : "heron"));
+    for (int waited = 0; drive.DocumentReaderTotals().finished == 0 && waited < 5000; waited += 5)
+      std::this_thread::sleep_for(milliseconds(5));  // the stand-in reader reads it meanwhile
+    ASSERT_EQ(drive.DocumentReaderTotals().finished, 1);
+    tree_.File("docs/owl.pdf", "The owl sleeps now.\n");
+    EXPECT_EQ(DocumentText(drive, "C:\\docs\\owl.pdf"),
+              mayAnswer ? "The owl sleeps now.\n" : "The owl hoots.\n");
+    drive.EndReadAhead();
+    drive.EndDocuments();
+  }
 }
 
 TEST_F(ReadAhead, NothingStaysOpenAfterARoundOrWhenTheChatEndsMidway) {
