@@ -39,7 +39,8 @@ void ReadDocumentAhead(AheadFile& file, DocumentReading& documents, std::functio
   // Never read off the drive, through a link either.
   if (file.info.st_dev != file.device) return LetGo(file, kIoAccessDenied);
   std::string text;
-  switch (documents.ReadAhead(file.fd, file.info, AheadHostPath(file), *file.document, std::move(givesUp), text)) {
+  switch (documents.ReadAhead(file.fd, file.info, AheadHostPath(file), *file.document, std::move(givesUp),
+                              text)) {
     case DocumentReaders::Result::kText:
       break;
     case DocumentReaders::Result::kNoText:
@@ -51,19 +52,26 @@ void ReadDocumentAhead(AheadFile& file, DocumentReading& documents, std::functio
   }
   // The queue may have given it a block of firstBytes + 1 bytes to hold the text.
   file.length = text.size();
-  if (!file.bytes || file.length > file.firstBytes) file.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(file.length + 1);
+  if (!file.bytes || file.length > file.firstBytes)
+    file.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(file.length + 1);
   std::memcpy(file.bytes.get(), text.data(), text.size());
   if (file.test && !file.noText) {
     file.finding = file.test->Run(file.name, text);
     file.tested = true;
   }
   file.readAt = AheadNow();
+  // One the test passed over serves by its text alone: its reader closes it
+  // here, off the main thread, and a later look at it goes by its path.
+  if (file.tested && file.finding.passOver) {
+    close(file.fd);
+    file.fd = -1;
+  }
 }
 
 bool DocumentStandsAsRead(const AheadFile& file) {
   struct stat now {};
-  return file.fd >= 0 && fstat(file.fd, &now) == 0 &&
-         StandsAsSeen(now, file.info, file.readFrom, file.folder->TimesMargin());
+  const bool looked = file.fd >= 0 ? fstat(file.fd, &now) == 0 : stat(AheadHostPath(file).c_str(), &now) == 0;
+  return looked && StandsAsSeen(now, file.info, file.readFrom, file.folder->TimesMargin());
 }
 
 AheadDocumentFile::AheadDocumentFile(std::shared_ptr<AheadFile> file, std::shared_ptr<AheadServed> served)

@@ -31,7 +31,8 @@ void ReadDocumentAhead(AheadFile& file, DocumentReading& documents, std::functio
                        ReaderFolder& held);
 
 // Whether the document read ahead still stands as it was read, looked at
-// now; the drive and its folder are the caller's to look at.
+// now (through its descriptor, or its path once its reader closed it); the
+// drive and its folder are the caller's to look at.
 bool DocumentStandsAsRead(const AheadFile& file);
 
 // A document's text read ahead, handed out as an open file of those bytes.

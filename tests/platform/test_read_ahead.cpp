@@ -926,23 +926,33 @@ std::string DocumentText(DriveFiles& drive, const std::string& path) {
 // A document read ahead is served by the text its reader made of it. One
 // the test may answer from is looked at again first, and read again where
 // it changed since; one the test passed over serves as it was read for a
-// moment, as a plain file passed over does.
+// moment, as a plain file passed over does, and is looked at again after it
+// (its reader closed it: by its path).
 TEST_F(ReadAhead, ADocumentThatMayAnswerIsLookedAtAgainAndOnePassedOverServesAsRead) {
-  testing::ScratchFolder cache;
-  AheadReaders::Limits limits;
-  limits.moment = std::chrono::minutes(1);
-  for (const bool mayAnswer : {true, false}) {
-    SCOPED_TRACE(mayAnswer ? "it may answer" : "passed over");
+  const struct {
+    const char* what;
+    bool mayAnswer;
+    std::chrono::milliseconds moment;
+    const char* served;
+  } cases[] = {
+      {"it may answer", true, std::chrono::minutes(1), "The owl sleeps now.\n"},
+      {"passed over within the moment", false, std::chrono::minutes(1), "The owl hoots.\n"},
+      {"passed over longer ago", false, std::chrono::milliseconds(0), "The owl sleeps now.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     tree_.File("docs/owl.pdf", "The owl hoots.\n");
     LetTheFilesAge();
+    AheadReaders::Limits limits;
+    limits.moment = c.moment;
     PosixDriveFiles drive({{'c', tree_.Root()}}, limits, testing::FakeReaderSetup(""));
-    Announce(drive, "C:\\docs", {"owl.pdf"}, std::make_shared<DocumentTest>(mayAnswer ? "owl" : "heron"));
+    Announce(drive, "C:\\docs", {"owl.pdf"}, std::make_shared<DocumentTest>(c.mayAnswer ? "owl" : "heron"));
     for (int waited = 0; drive.DocumentReaderTotals().finished == 0 && waited < 5000; waited += 5)
       std::this_thread::sleep_for(milliseconds(5));  // the stand-in reader reads it meanwhile
     ASSERT_EQ(drive.DocumentReaderTotals().finished, 1);
     tree_.File("docs/owl.pdf", "The owl sleeps now.\n");
-    EXPECT_EQ(DocumentText(drive, "C:\\docs\\owl.pdf"),
-              mayAnswer ? "The owl sleeps now.\n" : "The owl hoots.\n");
+    LetTheFilesAge();  // and the read ahead grows older than no moment, on a coarse clock too
+    EXPECT_EQ(DocumentText(drive, "C:\\docs\\owl.pdf"), c.served);
     drive.EndReadAhead();
     drive.EndDocuments();
   }
