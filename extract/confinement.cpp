@@ -26,6 +26,10 @@ constexpr rlim_t kAddressSpace = 1024ull << 20;
 #endif
 constexpr rlim_t kDescriptors = 32;
 constexpr rlim_t kSecondsPerDocument = 10;  // twice the drive layer's deadline
+// As many readers as processors read at once, beside the chat's window: at
+// this lower priority the window's thread runs first whenever it wakes (at
+// the chat's own, a wait of 2 ms for a document once took 11 ms to come back).
+constexpr int kNiceness = 10;  // steps below the chat
 
 void Limit(int resource, rlim_t value) {
   struct rlimit limit {};
@@ -134,6 +138,7 @@ Confined Confine(int socketFd) {
   Limit(RLIMIT_CORE, 0);
   Limit(RLIMIT_FSIZE, 0);
   Limit(RLIMIT_NOFILE, kDescriptors);
+  [[maybe_unused]] const int niceness = nice(kNiceness);  // 19 at most, where a reader already there stays
   confined.landlock = ApplyLandlock();
   confined.seccomp = ApplySeccomp(socketFd);
   return confined;

@@ -10,7 +10,8 @@ struct Confined {
 };
 
 // Confines this process for good: no new privileges; limits on address
-// space, descriptors, core and file size; Landlock's reads below the
+// space, descriptors, core and file size; a lower priority than the chat's
+// (10 steps further), which it cannot raise again; Landlock's reads below the
 // system's library, data and font folders and no write anywhere; and a
 // system-call filter that lets it read, map and compute, write only to
 // standard error, talk only over `socketFd`, open nothing for writing, and

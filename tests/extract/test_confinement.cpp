@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <linux/landlock.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -14,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +197,42 @@ TEST_F(ConfinementTest, DocumentsAreStillReadAndRepliesSent) {
   close(pdfFd);
   close(docxFd);
   close(epubFd);
+}
+
+// The reader runs below the chat's priority, and cannot come back up, as
+// root either; seen from outside, as the scheduler sees it.
+TEST_F(ConfinementTest, TheReaderRunsBelowTheChatsPriorityForGood) {
+  int release[2];
+  ASSERT_EQ(pipe(release), 0);
+  const int ours = getpriority(PRIO_PROCESS, 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(release[1]);
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) _exit(10);
+    PrepareLibraries();
+    if (!Confine(ends[0]).seccomp) _exit(11);
+    char none = 0;
+    if (read(release[0], &none, 1) < 0) _exit(12);  // held here while the test looks at it
+    _exit(setpriority(PRIO_PROCESS, 0, ours) == 0 ? 13 : 0);
+  }
+  close(release[0]);
+  // Looked at until it is confined, a moment at most.
+  const int wanted = std::min(ours + 10, 19);
+  int theirs = ours;
+  for (int waited = 0; theirs != wanted && waited < 2000; waited += 5) {
+    usleep(5000);
+    errno = 0;
+    theirs = getpriority(PRIO_PROCESS, static_cast<id_t>(child));
+    if (errno != 0) break;
+  }
+  close(release[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(theirs, wanted);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 13) << "the reader raised its priority again";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
