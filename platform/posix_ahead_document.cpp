@@ -39,8 +39,7 @@ void ReadDocumentAhead(AheadFile& file, DocumentReading& documents, std::functio
   // Never read off the drive, through a link either.
   if (file.info.st_dev != file.device) return LetGo(file, kIoAccessDenied);
   std::string text;
-  switch (documents.ReadAhead(file.fd, file.info, AheadHostPath(file), *file.document, std::move(givesUp),
-                              text)) {
+  switch (documents.ReadAhead(file.fd, file.info, AheadHostPath(file), *file.document, std::move(givesUp), text)) {
     case DocumentReaders::Result::kText:
       break;
     case DocumentReaders::Result::kNoText:
@@ -52,8 +51,7 @@ void ReadDocumentAhead(AheadFile& file, DocumentReading& documents, std::functio
   }
   // The queue may have given it a block of firstBytes + 1 bytes to hold the text.
   file.length = text.size();
-  if (!file.bytes || file.length > file.firstBytes)
-    file.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(file.length + 1);
+  if (!file.bytes || file.length > file.firstBytes) file.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(file.length + 1);
   std::memcpy(file.bytes.get(), text.data(), text.size());
   if (file.test && !file.noText) {
     file.finding = file.test->Run(file.name, text);
